@@ -1,0 +1,40 @@
+// The process log: one line of nine "~"-separated fields per ERROR or FATAL
+// message.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "support/status.h"
+
+enum LogSystem : int {
+  LOG_LEVEL_0_TO_1 = 0,
+  LOG_TAPE_GENERATOR = 1,
+  LOG_EXTRACT_DATA = 2,
+  LOG_KOLT_INTERFACE = 3,
+};
+
+extern const char* const Log_SystemStr[4];
+
+struct LogData_t {
+  const char* prefix;
+  const char* action;
+};
+extern const LogData_t LogData[20];
+
+int Log__Open(const char* path, int writeMode);
+void Log__Msg(int system, const char* module, const char* messageId, int status, int kind,
+              const char* description, const char* action);
+inline void Log__Msg(int system, const char* module, const char* messageId, int status, int kind,
+                     const std::string& description, const char* action) {
+  Log__Msg(system, module, messageId, status, kind, description.c_str(), action);
+}
+void Log__Info(int system, const char* module, const char* messageId, const char* description);
+int Log__Close();
+int Log__Read(char* date, char* host, long* pid, char* system, char* module, char* messageId,
+              char* status, char* description, char* action);
+int Log__ReadField(FILE* stream, char* buffer, int maxLength, char separator);
+
+// The name the log was last opened with ("" before any open); the fatal end
+// of a run points the user to it.
+const char* Log__Path();

@@ -1,0 +1,290 @@
+#include "support/utc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/codec.h"
+#include "support/log.h"
+#include "support/text.h"
+#include "support/tzenv.h"
+
+namespace {
+
+const char* const monWrite[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* const monRead[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+constexpr int64_t DAYS_1950_TO_1970 = 7305;
+constexpr int64_t SECONDS_1950_TO_1970 = DAYS_1950_TO_1970 * 86400;
+constexpr uint32_t MS_PER_DAY = 86400000u;
+
+// Seconds since 1970 in 64 bits, so that every day count of the type has its
+// true calendar date.
+int64_t unixSeconds(UTC utc) {
+  return static_cast<int64_t>(utc.days) * 86400 + utc.milliseconds / 1000 - SECONDS_1950_TO_1970;
+}
+
+FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
+  Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, 0, strfmt(message, text), "");
+  utc->days = 0;
+  utc->milliseconds = 0;
+  return FATAL;
+}
+
+}  // namespace
+
+FunctionStatus UTC__read(UTC* utc, FILE* stream, int convert) {
+  size_t total = std::fread(&utc->days, 1, 4, stream);
+  total += std::fread(&utc->milliseconds, 1, 4, stream);
+  if (total != 8) {
+    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "5.1__994", FATAL, 5,
+             strfmt("UTC Time, #read bytes: %d", static_cast<int>(total)), "");
+    return FATAL;
+  }
+  if (convert) UTC__Sun2Host(utc);
+  return SUCCESS;
+}
+
+FunctionStatus UTC__Sun2Host(UTC* utc) {
+  utc->days = static_cast<uint32_t>(SunLong2Long(&utc->days));
+  utc->milliseconds = static_cast<uint32_t>(SunLong2Long(&utc->milliseconds));
+  return SUCCESS;
+}
+
+FunctionStatus UTC_2_tm(UTC utc, struct tm* tm) {
+  const time_t t = static_cast<time_t>(unixSeconds(utc));
+  struct tm broken;
+  if (gmtime_r(&t, &broken) == nullptr) return FATAL;
+  *tm = broken;
+  return SUCCESS;
+}
+
+FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
+  // A millisecond count past the end of the day has no text of this form.
+  if (utc.milliseconds >= MS_PER_DAY) return FATAL;
+  struct tm tm;
+  if (UTC_2_tm(utc, &tm) != SUCCESS) return FATAL;
+  const long ms = static_cast<long>(utc.milliseconds) - 1000L * tm.tm_sec - 60000L * tm.tm_min -
+                  3600000L * tm.tm_hour;
+  char out[64];
+  const int n = std::snprintf(out, sizeof out, "%.2d-%3s-%.4d %.2d:%.2d:%.2d.%.3ld", tm.tm_mday,
+                              monWrite[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                              tm.tm_sec, ms);
+  if (n != 24) return FATAL;
+  std::memcpy(text, out, 25);
+  return SUCCESS;
+}
+
+FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
+  const char* given = text ? text : "";
+  const size_t length = std::strlen(given);
+  // Fixed columns: the date is the first 11 characters, the time starts at
+  // the 13th and has at most 12.
+  char datePart[12] = {0};
+  char timePart[13] = {0};
+  std::memcpy(datePart, given, std::min<size_t>(length, 11));
+  if (length > 12) std::memcpy(timePart, given + 12, std::min<size_t>(length - 12, 12));
+
+  int day = 0, year = 0, hour = 0, minute = 0;
+  char month[4] = {0};
+  double seconds = 0.0;
+  if (std::sscanf(datePart, " %2d %*c %3s %*c %4d ", &day, month, &year) != 3)
+    return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
+  if (year < 1970 || year > 2037)
+    return rejectText("4.7__496", "year out of range (time: %s)", given, utc);
+  int monthIndex = -1;
+  for (int i = 0; i < 12; ++i)
+    if (std::strcmp(month, monRead[i]) == 0) monthIndex = i;
+  if (monthIndex < 0) return rejectText("4.7__486", "error in month (time: %s)", given, utc);
+  // A time field that cannot be read, or seconds that no whole-second count
+  // can hold, leave no time to convert.
+  if (std::sscanf(timePart, "%2d %*c %2d %*c %lf", &hour, &minute, &seconds) != 3 ||
+      !std::isfinite(seconds) || seconds < 0.0 || seconds >= 1.0e9)
+    return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
+
+  struct tm tm;
+  std::memset(&tm, 0, sizeof tm);
+  tm.tm_year = year - 1900;
+  tm.tm_mon = monthIndex;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = static_cast<int>(std::trunc(seconds));
+  tm.tm_isdst = 0;
+  UTC converted;
+  if (tm_2_UTC(tm, &converted) != SUCCESS)
+    return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
+  const double fraction = seconds - std::trunc(seconds);
+  utc->days = converted.days;
+  utc->milliseconds = converted.milliseconds + static_cast<uint32_t>(std::trunc(fraction * 1000.0));
+  return SUCCESS;
+}
+
+FunctionStatus tm_2_UTC(struct tm tm, UTC* utc) {
+  utc->days = 0;
+  utc->milliseconds = 0;
+  FunctionStatus status = FATAL;
+  TzOverride tz("GMT");
+  if (tz.setOk()) {
+    const time_t t = std::mktime(&tm);
+    // Only counts from 1970 on map onto the type.
+    if (t != static_cast<time_t>(-1) && t >= 0) {
+      const int64_t t64 = static_cast<int64_t>(t);
+      const int64_t days = t64 / 86400 + DAYS_1950_TO_1970;
+      if (days <= static_cast<int64_t>(UINT32_MAX)) {
+        utc->days = static_cast<uint32_t>(days);
+        utc->milliseconds = static_cast<uint32_t>((t64 % 86400) * 1000);
+        status = SUCCESS;
+      }
+    }
+  }
+  if (!tz.restore()) status = FATAL;
+  return status;
+}
+
+FunctionStatus UTC_Sub(UTC a, UTC b, UTC* result) {
+  result->days = a.days - b.days;
+  if (a.milliseconds < b.milliseconds) {
+    result->milliseconds = a.milliseconds + MS_PER_DAY - b.milliseconds;
+    result->days -= 1;
+  } else {
+    result->milliseconds = a.milliseconds - b.milliseconds;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus UTC_Add(UTC a, UTC b, UTC* result) {
+  const uint64_t sum = static_cast<uint64_t>(a.milliseconds) + b.milliseconds;
+  result->milliseconds = static_cast<uint32_t>(sum % MS_PER_DAY);
+  result->days = a.days + b.days + static_cast<uint32_t>(sum / MS_PER_DAY);
+  return SUCCESS;
+}
+
+int UTC_Comp(char op, UTC a, UTC b) {
+  switch (op) {
+    case '<':
+      return (a.days < b.days || (a.days == b.days && a.milliseconds < b.milliseconds)) ? 1 : 0;
+    case '>':
+      return (a.days > b.days || (a.days == b.days && a.milliseconds > b.milliseconds)) ? 1 : 0;
+    case '=':
+      return (a.days == b.days && a.milliseconds == b.milliseconds) ? 1 : 0;
+    default:
+      Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__170", FATAL, 0,
+               "hard error: illegal Compare Operator used", "");
+      std::exit(-1);
+  }
+}
+
+FunctionStatus utc2date(UTC utc, int16_t* year, int16_t* month, int16_t* day, int16_t* hour,
+                        int16_t* minute, float* second) {
+  struct tm tm;
+  std::memset(&tm, 0, sizeof tm);
+  UTC_2_tm(utc, &tm);
+  *year = static_cast<int16_t>(tm.tm_year + 1900);
+  *month = static_cast<int16_t>(tm.tm_mon + 1);
+  *day = static_cast<int16_t>(tm.tm_mday);
+  *hour = static_cast<int16_t>(tm.tm_hour);
+  *minute = static_cast<int16_t>(tm.tm_min);
+  *second = static_cast<float>(tm.tm_sec) + static_cast<float>(utc.milliseconds % 1000) / 1000.0f;
+  return SUCCESS;
+}
+
+FunctionStatus date2utc(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
+                        float second, UTC* utc) {
+  setenv("TZ", "0", 1);
+  tzset();
+  if (!std::isfinite(second) || second < 0.0f || second >= 1.0e9f) return FATAL;
+  struct tm tm;
+  std::memset(&tm, 0, sizeof tm);
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = static_cast<int>(std::trunc(second));
+  tm.tm_isdst = -1;
+  const time_t t = std::mktime(&tm);
+  if (t == static_cast<time_t>(-1) || t < 0) return FATAL;
+  const int64_t t64 = static_cast<int64_t>(t);
+  const int64_t days = t64 / 86400 + DAYS_1950_TO_1970;
+  if (days > static_cast<int64_t>(UINT32_MAX)) return FATAL;
+  utc->days = static_cast<uint32_t>(days);
+  utc->milliseconds = static_cast<uint32_t>(
+      std::trunc(1000.0 * static_cast<double>(t64 % 86400) +
+                 1000.0 * static_cast<double>(second - std::trunc(second))));
+  return SUCCESS;
+}
+
+FunctionStatus GMT_GetLocal_tm(struct tm* tm) {
+  FunctionStatus status = SUCCESS;
+  TzOverride tz("GMT");
+  if (!tz.setOk()) {
+    status = FATAL;
+  } else {
+    const time_t now = std::time(nullptr);
+    struct tm broken;
+    if (localtime_r(&now, &broken) != nullptr) *tm = broken;
+    else status = FATAL;
+  }
+  if (!tz.restore()) status = FATAL;
+  return status;
+}
+
+FunctionStatus GMT_GetLocal_UTC(UTC* utc) {
+  FunctionStatus status = SUCCESS;
+  TzOverride tz("");
+  if (!tz.setOk()) {
+    status = FATAL;
+  } else {
+    const time_t now = std::time(nullptr);
+    struct tm broken;
+    if (localtime_r(&now, &broken) != nullptr) status = tm_2_UTC(broken, utc);
+    else status = FATAL;
+  }
+  if (!tz.restore()) status = FATAL;
+  return status;
+}
+
+FunctionStatus UTC_2_MJD50(UTC utc, double* mjd) {
+  *mjd = static_cast<double>(utc.days) + static_cast<double>(utc.milliseconds) / 86400000.0;
+  return SUCCESS;
+}
+
+FunctionStatus MJD50_2_UTC(double mjd, UTC* utc) {
+  // Only dates the type can hold convert; anything else would make the
+  // integer conversion undefined.
+  if (!std::isfinite(mjd) || mjd < 0.0 || mjd >= 4294967296.0) return FATAL;
+  const double days = std::trunc(mjd);
+  utc->days = static_cast<uint32_t>(days);
+  double ms = std::trunc((mjd - days) * 86400000.0);
+  if (ms > 86399999.0) ms = 86399999.0;
+  utc->milliseconds = static_cast<uint32_t>(ms);
+  return SUCCESS;
+}
+
+FunctionStatus Pixel2_UTC(UTC reference, uint32_t referenceCount, uint32_t period, uint32_t count,
+                          UTC* utc) {
+  FunctionStatus status = SUCCESS;
+  const double limit = 7.0 * (86400000.0 / static_cast<double>(period) * 1000000.0);
+  double diff = static_cast<double>(count) - static_cast<double>(referenceCount);
+  if (std::fabs(diff) > limit) diff = diff < 0.0 ? diff + 4294967295.0 : diff - 4294967295.0;
+  if (std::fabs(diff) > limit) {
+    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__587", FATAL, 0, "illegal time correlation", "");
+    status = FATAL;
+    diff = static_cast<double>(count) - static_cast<double>(referenceCount);
+  }
+  const double t = static_cast<double>(reference.days) * 86400000.0 +
+                   static_cast<double>(reference.milliseconds) +
+                   static_cast<double>(period) * diff / 1000000.0;
+  if (!std::isfinite(t) || t < 0.0 || t >= 4294967296.0 * 86400000.0) {
+    utc->days = 0;
+    utc->milliseconds = 0;
+    return FATAL;
+  }
+  utc->days = static_cast<uint32_t>(std::trunc(t / 86400000.0));
+  utc->milliseconds = static_cast<uint32_t>(std::trunc(std::fmod(t, 86400000.0)));
+  return status;
+}
