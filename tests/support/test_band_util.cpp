@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/band.h"
+#include "support/debug.h"
+#include "support/file_util.h"
+#include "tests/common/log_capture.h"
+
+namespace {
+
+FILE* streamOf(const std::string& content) {
+  FILE* f = tmpfile();
+  fwrite(content.data(), 1, content.size(), f);
+  rewind(f);
+  return f;
+}
+
+TEST(Band, ChannelsAndNames) {
+  const int expected[NUMBER_OF_BANDS] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) EXPECT_EQ(Band2Channel(b), expected[b]) << b;
+  EXPECT_STREQ(ScienceData2Str(7), "STRAYLIGHT_1A");
+  EXPECT_STREQ(BandStrTab[6], "Blind 1a");
+  EXPECT_STREQ(BandStrTab[9], "Straylight 2a");
+  EXPECT_STREQ(DataPackage2Str(5), "MOON");
+  EXPECT_STREQ(DataPackage2Str(7), "UNDEFINED");
+}
+
+TEST(BandDeathTest, OutOfRangeEndsTheRunNamingTheLog) {
+  for (int band : {10, -1}) {
+    LogCapture log;
+    EXPECT_EXIT(Band2Channel(band), ::testing::ExitedWithCode(1),
+                "FATAL problems found during the execution\\. See the messages in the log file '" +
+                    log.path() + "' \\(Pid [0-9]+\\)");
+    const auto f = LogCapture::fields(log.lines().at(0));
+    EXPECT_EQ(f.at(4), "ScienceData");
+    EXPECT_EQ(f.at(5), "4.1__59");
+    EXPECT_EQ(f.at(7), "enum ScienceData_e out of range");
+  }
+}
+
+TEST(FileUtil, SizeAndLookAhead) {
+  FILE* f = streamOf(std::string(1000, 'x'));
+  fseek(f, 100, SEEK_SET);
+  long size = 0;
+  EXPECT_EQ(File__getSize(f, &size), SUCCESS);
+  EXPECT_EQ(size, 1000);
+  EXPECT_EQ(ftell(f), 100);
+  fseek(f, 999, SEEK_SET);
+  EXPECT_EQ(File__moreData(f), 1);
+  EXPECT_EQ(ftell(f), 999);
+  fgetc(f);
+  EXPECT_EQ(File__moreData(f), 0);
+  fclose(f);
+}
+
+TEST(FileUtil, FindStringAndSkipLine) {
+  FILE* f = streamOf("first\nVersion 3\nrest\n");
+  EXPECT_EQ(File__findString(f, "version 3\n"), SUCCESS);
+  char line[32];
+  ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "rest\n");
+  EXPECT_EQ(File__findString(f, "version 3"), ERROR);
+  fclose(f);
+  f = streamOf(std::string(200, 'a') + "\nnext\n");
+  EXPECT_EQ(File__readUntilNextLine(f), SUCCESS);
+  ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "next\n");
+  EXPECT_EQ(File__readUntilNextLine(f), ERROR);
+  fclose(f);
+}
+
+TEST(FileUtil, ReadArrays) {
+  long values[3] = {0, 0, 0};
+  int count = -1;
+  FILE* f = streamOf("1 2 3 4 5");
+  EXPECT_EQ(File__readArrayLong(f, 3, &count, values), SUCCESS);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(values[2], 3);
+  // The value read past the full array is dropped; the stream stands after it.
+  EXPECT_EQ(fgetc(f), ' ');
+  EXPECT_EQ(fgetc(f), '5');
+  fclose(f);
+  f = streamOf("1 2");
+  EXPECT_EQ(File__readArrayLong(f, 3, &count, values), WARNING);
+  EXPECT_EQ(count, 2);
+  fclose(f);
+
+  // Values outside the element type end the reading, like unreadable ones.
+  uint16_t us[4];
+  f = streamOf("65535 65536 7");
+  EXPECT_EQ(File__readArrayUnsignedShort(f, 4, &count, us), WARNING);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(us[0], 65535);
+  fclose(f);
+  int16_t ss[4];
+  f = streamOf("-32768 32767 x");
+  EXPECT_EQ(File__readArrayShort(f, 4, &count, ss), WARNING);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(ss[0], -32768);
+  fclose(f);
+  unsigned long ul[2];
+  f = streamOf("4294967295 -1");
+  EXPECT_EQ(File__readArrayUnsignedLong(f, 2, &count, ul), WARNING);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ul[0], 4294967295ul);
+  fclose(f);
+  float fl[3];
+  f = streamOf("1.5 -2e3 .25");
+  EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), SUCCESS);
+  EXPECT_EQ(fl[0], 1.5f);
+  EXPECT_EQ(fl[1], -2000.0f);
+  EXPECT_EQ(fl[2], 0.25f);
+  fclose(f);
+  f = streamOf("1e999 2");
+  EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), WARNING);
+  EXPECT_EQ(count, 0);
+  fclose(f);
+}
+
+TEST(TextUtil, WordsAndRounding) {
+  EXPECT_EQ(count_words_in_string("  a\tb "), 2);
+  EXPECT_EQ(count_words_in_string(""), 0);
+  EXPECT_EQ(count_words_in_string("1.0 2.0\t3.0\n"), 3);
+  EXPECT_EQ(round_f(2.4f, 0.5f), 2.5f);
+  EXPECT_EQ(round_d(7.0, 5.0), 5.0);
+  EXPECT_EQ(round_d(-0.7, 1.0), 0.0);
+  EXPECT_EQ(round_d(1e30, 1.0), 1e30);
+  EXPECT_EQ(round_f(3e20f, 0.5f), 3e20f);
+}
+
+TEST(PathUtil, AbsolutePath) {
+  unsetenv("TARN_PATH");
+  EXPECT_STREQ(AbsolutePath(2, "etc", "x.dat"), "/usr/local/TARN/mirk/etc/x.dat");
+  EXPECT_STREQ(AbsolutePath(0, "bin", "a"), "/usr/local/TARN/level_0_to_1/bin/a");
+  EXPECT_STREQ(AbsolutePath(1, "d", "f"), "/usr/local/TARN/level_1_to_2/d/f");
+  EXPECT_STREQ(AbsolutePath(2, nullptr, "x.dat"), "/usr/local/TARN");
+  EXPECT_STREQ(AbsolutePath(7, "etc", "x.dat"), "/usr/local/TARN");
+  // No length limit; the root was fixed at the first call.
+  setenv("TARN_PATH", "/elsewhere", 1);
+  const std::string longFile(400, 'f');
+  EXPECT_EQ(std::string(AbsolutePath(0, "d", longFile.c_str())),
+            "/usr/local/TARN/level_0_to_1/d/" + longFile);
+  unsetenv("TARN_PATH");
+}
+
+class DebugTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = Debug__new();
+    *d = Debug{0, 0, 0, nullptr};
+  }
+  void TearDown() override { *d = Debug{0, 0, 0, nullptr}; }
+  Debug* d = nullptr;
+};
+
+TEST_F(DebugTest, CategoryGate) {
+  EXPECT_EQ(Debug__isActive(d, 8, 0), 0);
+  Debug__set(d, 0x0000000B);
+  EXPECT_EQ(Debug__isActive(d, 8, 2), 1);
+  EXPECT_EQ(Debug__isActive(d, 8, 3), 1);
+  EXPECT_EQ(Debug__isActive(d, 16, 2), 0);
+  EXPECT_EQ(Debug__isActive(d, 8, 4), 0);
+  EXPECT_EQ(Debug__isActive(d, 8, -1), 0);
+  EXPECT_EQ(d->stdoutFlag, 0);
+  Debug__set(d, -11);
+  EXPECT_EQ(d->mask, 8);
+  EXPECT_EQ(d->level, 3);
+  EXPECT_EQ(d->stdoutFlag, 1);
+  Debug__open(d, 8, 1, "/tmp/never-created.dbg");
+  EXPECT_EQ(d->stream, stdout);
+  Debug__close(d);
+  EXPECT_EQ(d->stream, stdout);
+}
+
+TEST_F(DebugTest, FileOutputAndTables) {
+  char name[] = "/tmp/skarv_dbgXXXXXX";
+  close(mkstemp(name));
+  Debug__set(d, 0x10 | 2);
+  Debug__open(d, 8, 1, name);  // inactive category: nothing chosen
+  EXPECT_EQ(d->stream, nullptr);
+  Debug__open(d, 0x10, 1, name);
+  ASSERT_NE(d->stream, nullptr);
+  Debug__print(d, 0x10, 1, "100%s %d");
+  Debug__println(d, 0x10, 1, "");
+  Debug__print(d, 0x10, 3, "too high");
+  const float x[2] = {1.5f, 2.0f}, y[2] = {-3.0f, 1234567.0f};
+  Debug__printTableFloat(d, 0x10, 0, "empty", x, y, 0);
+  Debug__printTableFloat(d, 0x10, 0, "two", x, y, 2);
+  const double xd[1] = {0.125}, yd[1] = {1e-7};
+  Debug__printTableDouble(d, 0x10, 0, "dbl", xd, yd, 1);
+  Debug__close(d);
+  EXPECT_EQ(d->stream, nullptr);
+  FILE* f = fopen(name, "r");
+  std::string content;
+  char buf[256];
+  while (fgets(buf, sizeof buf, f)) content += buf;
+  fclose(f);
+  std::remove(name);
+  const std::string header = "Index      X_Axis    Y_Data\n[]         []        []    \n";
+  EXPECT_EQ(content, "100%s %d\n"
+                     "\nempty\n" + header +
+                     "\ntwo\n" + header +
+                     "         0        1.5         -3\n"
+                     "         1          2 1.2346e+06\n"
+                     "\ndbl\n" + header +
+                     "         0      0.125      1e-07\n");
+}
+
+TEST_F(DebugTest, BandTableSkipsPixelsOutsideTheChannel) {
+  Debug__set(d, -(0x10 | 1));
+  testing::internal::CaptureStdout();
+  Debug__open(d, 0x10, 0, "unused");
+  int16_t index[20];
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+    index[2 * b] = 1;
+    index[2 * b + 1] = 0;  // empty
+  }
+  index[2 * BAND_2A] = 1022;
+  index[2 * BAND_2A + 1] = 1025;
+  index[2 * BLIND_1A] = -2;
+  index[2 * BLIND_1A + 1] = 0;
+  static float lambda[DETECTOR_PIXELS], detector[DETECTOR_PIXELS];
+  lambda[1024 + 1022] = 300.5f;
+  lambda[1024 + 1023] = 301.0f;
+  detector[0] = 7.0f;
+  Debug__printTable(d, 0x10, 0, "title", index, lambda, detector);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\ntitle\nBand       Index      Lambda     Detector\n[]         []         [nm]       []\n"
+            "         6          0          0          7\n"
+            "         2       2046      300.5          0\n"
+            "         2       2047        301          0\n");
+}
+
+TEST(DebugName, FileName) {
+  EXPECT_STREQ(DbgFileName("run", "05-JAN-2004 13:45:10.500"), "run.05-JAN-2004_13:45:10.500.dbg");
+}
+
+}  // namespace

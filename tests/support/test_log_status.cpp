@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "support/log.h"
+#include "support/status.h"
+#include "tests/common/log_capture.h"
+
+namespace {
+
+TEST(Status, Words) {
+  const char* words[] = {"INFO", "WARNING", "SUCCESS", "ERROR", "FATAL"};
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(FunctionStatus2Str(i), words[i]);
+  EXPECT_STREQ(FunctionStatus2Str(3), "ERROR");
+}
+
+TEST(Log, LineFormat) {
+  LogCapture log;
+  Log__Msg(0, "UTC", "5.1__994", FATAL, 5, "UTC Time, #read bytes: 4", "");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  char host[25];
+  Sys__GetHostName(host, 24);
+  const std::string expectedTail = std::string(" ~ ") + host + " ~ " + std::to_string(getpid()) +
+                                   " ~ LEVEL_0_TO_1 ~ UTC ~ 5.1__994 ~ FATAL ~ Can't read UTC "
+                                   "Time, #read bytes: 4 ~  ~";
+  ASSERT_GE(lines[0].size(), 20u);
+  // Shape of "05-JAN-2004 13:45:10": digits, upper-case month, separators.
+  const std::string date = lines[0].substr(0, 20);
+  for (size_t i = 0; i < date.size(); ++i) {
+    const char c = date[i];
+    const char* shape = "dd-MMM-dddd dd:dd:dd";
+    if (shape[i] == 'd') EXPECT_TRUE(isdigit(static_cast<unsigned char>(c))) << date;
+    else if (shape[i] == 'M') EXPECT_TRUE(isupper(static_cast<unsigned char>(c))) << date;
+    else EXPECT_EQ(c, shape[i]) << date;
+  }
+  EXPECT_EQ(lines[0].substr(20), expectedTail);
+}
+
+TEST(Log, OnlyErrorAndFatalAreWritten) {
+  LogCapture log;
+  const std::string longText(600, '~');
+  for (int status : {INFO, WARNING, SUCCESS}) Log__Msg(2, longText.c_str(), "id", status, 1, longText.c_str(), "x");
+  Log__Info(0, "m", "id", "info text");
+  EXPECT_TRUE(log.lines().empty());
+  Log__Msg(2, "Mod", "id", WARNING, 1, "d", "");
+  Log__Msg(2, "Mod", "id", ERROR, 1, "d", "");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const auto f = LogCapture::fields(lines[0]);
+  EXPECT_EQ(f.at(3), "EXTRACT_DATA");
+  EXPECT_EQ(f.at(6), "ERROR");
+  EXPECT_EQ(f.at(7), "Program error: d");
+  EXPECT_EQ(f.at(8), "Contact the TARN level 0 to 1 development team ");
+}
+
+TEST(Log, FieldCuttingAndSubstitution) {
+  LogCapture log;
+  const std::string module40(40, 'M');
+  Log__Msg(0, module40.c_str(), "a~b", FATAL, 2, "a~b\n", "act~ion\n");
+  Log__Msg(0, "mo~d\nx", "id", FATAL, 12, "1024 bytes", "");
+  Log__Msg(0, "m", "id", FATAL, 0, "", "");
+  const std::string longDescription(300, 'd');
+  Log__Msg(0, "m", "id", FATAL, 3, longDescription.c_str(), std::string(300, 'a').c_str());
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  auto f = LogCapture::fields(lines[0]);
+  // The message id is not touched, so its tilde splits the field here.
+  EXPECT_EQ(f.at(4), std::string(31, 'M'));
+  EXPECT_NE(lines[0].find(" ~ a~b ~ "), std::string::npos);
+  EXPECT_NE(lines[0].find(" ~ Problems a=b= ~ act=ion= ~"), std::string::npos);
+  f = LogCapture::fields(lines[1]);
+  EXPECT_EQ(f.at(4), "mo=d=x");
+  EXPECT_EQ(f.at(7), "Can't allocate memory 1024 bytes");
+  EXPECT_EQ(f.at(8), "Increment the swap space and start the system again");
+  f = LogCapture::fields(lines[2]);
+  EXPECT_EQ(f.at(7), "");
+  // Kind 0's action ends with a blank: two blanks before the separator.
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 27), "No further action needed  ~");
+  f = LogCapture::fields(lines[3]);
+  EXPECT_EQ(f.at(7), "Can't open " + std::string(244, 'd'));
+  EXPECT_EQ(f.at(8), "Check the file " + std::string(240, 'a'));
+  // Each line has exactly nine separators.
+  for (const auto& l : lines) {
+    if (l.find("a~b") != std::string::npos) continue;
+    EXPECT_EQ(std::count(l.begin(), l.end(), '~'), 9) << l;
+  }
+}
+
+TEST(Log, KindTexts) {
+  LogCapture log;
+  const struct {
+    int kind;
+    const char* prefix;
+    const char* action;
+  } kinds[] = {{5, "Can't read ", ""}, {14, "Numerical Recipes error: ", "Contact the TARN level 0 to 1 development team "},
+               {15, "Invalid ", ""}, {16, "Inconstistent ", ""}, {19, "Unknown ", ""}};
+  for (const auto& k : kinds) Log__Msg(0, "m", "id", FATAL, k.kind, "x", "");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 5u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto f = LogCapture::fields(lines[i]);
+    EXPECT_EQ(f.at(7), std::string(kinds[i].prefix) + "x");
+    EXPECT_EQ(f.at(8), kinds[i].action);
+  }
+}
+
+TEST(Log, OpenCloseMisuse) {
+  testing::internal::CaptureStderr();
+  {
+    LogCapture log;
+    EXPECT_EQ(Log__Open("/tmp/other.err", 1), 0);
+    Log__Msg(0, "m", "id", FATAL, 0, "still the first log", "");
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+  EXPECT_EQ(Log__Close(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("LOG ERROR - Log__Open: First close the file with Log__Close\n"), std::string::npos);
+  EXPECT_NE(err.find("LOG ERROR - Log__Close: Trying to close a log file that is not open\n"),
+            std::string::npos);
+}
+
+TEST(Log, NoOpenLogWritesNothing) {
+  testing::internal::CaptureStderr();
+  Log__Msg(0, "m", "id", FATAL, 0, "before any open", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Log, EmptyPathIsStandardError) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Log__Open("", 1), 1);
+  Log__Msg(0, "m", "id", FATAL, 0, "to stderr", "");
+  EXPECT_EQ(Log__Close(), 1);
+  Log__Msg(0, "m", "id", FATAL, 0, "after close", "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" ~ FATAL ~ to stderr ~ No further action needed  ~\n"), std::string::npos);
+  EXPECT_EQ(err.find("after close"), std::string::npos);
+}
+
+TEST(Log, UnopenableFileFallsBackToStandardError) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Log__Open("/nonexistent-dir/x.err", 1), 0);
+  Log__Msg(0, "m", "id", FATAL, 0, "on stderr", "");
+  EXPECT_EQ(Log__Close(), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("LOG ERROR - Log__Open: Can't open log file '/nonexistent-dir/x.err'. Error 2\n"),
+            std::string::npos);
+  EXPECT_NE(err.find("on stderr"), std::string::npos);
+}
+
+TEST(Log, ReaderReturnsFields) {
+  char name[] = "/tmp/skarv_readXXXXXX";
+  close(mkstemp(name));
+  ASSERT_EQ(Log__Open(name, 1), 1);
+  Log__Msg(2, "Config", "5.7__1221", FATAL, 3, "file 'x'", "");
+  Log__Msg(0, std::string(31, 'm').c_str(), "id", FATAL, 0, "too long module", "");
+  Log__Close();
+  ASSERT_EQ(Log__Open(name, 0), 1);
+  char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
+  long pid = 0;
+  EXPECT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 1);
+  EXPECT_EQ(pid, static_cast<long>(getpid()));
+  EXPECT_STREQ(sys, "EXTRACT_DATA");
+  EXPECT_STREQ(module, "Config");
+  EXPECT_STREQ(id, "5.7__1221");
+  EXPECT_STREQ(status, "FATAL");
+  EXPECT_STREQ(desc, "Can't open file 'x'");
+  EXPECT_STREQ(action, "Check the file ");
+  EXPECT_EQ(std::strlen(date), 20u);
+  // A module of the full 31 characters leaves no room for the blank.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid format"), std::string::npos);
+  Log__Close();
+  // At the end of the file: 0 and no message.
+  std::FILE* f = std::fopen(name, "w");
+  std::fclose(f);
+  ASSERT_EQ(Log__Open(name, 0), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Log__Close();
+  std::remove(name);
+}
+
+TEST(SysDate, FormatAndTimeZone) {
+  unsetenv("TZ");
+  char buf[32];
+  const time_t before = time(nullptr);
+  EXPECT_EQ(Sys__GetDate(buf, sizeof buf), 1);
+  ASSERT_NE(getenv("TZ"), nullptr);
+  EXPECT_STREQ(getenv("TZ"), "");
+  EXPECT_EQ(std::strlen(buf), 20u);
+  setenv("TZ", "America/New_York", 1);
+  EXPECT_EQ(Sys__GetDate(buf, sizeof buf), 1);
+  const time_t after = time(nullptr);
+  EXPECT_STREQ(getenv("TZ"), "America/New_York");
+  // The text shows UTC whatever the zone: it matches gmtime at one of the
+  // seconds the call spanned.
+  bool matched = false;
+  static const char* mon[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (time_t t = before; t <= after; ++t) {
+    struct tm g;
+    gmtime_r(&t, &g);
+    char want[32];
+    snprintf(want, sizeof want, "%02d-%s-%04d %02d:%02d:%02d", g.tm_mday, mon[g.tm_mon],
+             g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec);
+    matched = matched || std::strcmp(want, buf) == 0;
+  }
+  EXPECT_TRUE(matched) << buf;
+  unsetenv("TZ");
+}
+
+TEST(SysHost, LongHostNameIsCutNotRefused) {
+  // Needs a private host-name namespace (root); skipped elsewhere.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    if (unshare(CLONE_NEWUTS) != 0) _exit(77);
+    const char name[] = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
+    if (sethostname(name, sizeof name - 1) != 0) _exit(77);
+    char host[25] = "UNKNOW HOST MACHINE NAME";
+    const int ok = Sys__GetHostName(host, 24);
+    char out[64];
+    const int n = snprintf(out, sizeof out, "%d %s", ok, host);
+    if (write(fds[1], out, static_cast<size_t>(n)) != n) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[64] = {0};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no UTS namespace";
+  ASSERT_GT(n, 0);
+  EXPECT_STREQ(buf, "1 abcdefghijklmnopqrstuvw");
+}
+
+TEST(SysPid, ReadsProcessId) {
+  long pid = -1;
+  EXPECT_EQ(Sys__GetPid(&pid), 1);
+  EXPECT_EQ(pid, static_cast<long>(getpid()));
+}
+
+TEST(TerminateDeathTest, NamesLogAndPid) {
+  EXPECT_EXIT(terminateExecution("run.err"), ::testing::ExitedWithCode(1),
+              "^FATAL problems found during the execution\\. See the messages in the log file "
+              "'run\\.err' \\(Pid [0-9]+\\) for a detailed description\n$");
+}
+
+}  // namespace

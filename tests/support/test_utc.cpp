@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/utc.h"
+#include "tests/common/log_capture.h"
+
+namespace {
+
+std::string text(UTC u) {
+  char buf[UTC_TEXT_SIZE] = "unchanged";
+  if (UTC_2_ASCII(u, buf) != SUCCESS) return std::string("FATAL:") + buf;
+  return buf;
+}
+
+TEST(UtcText, PrintsKnownDays) {
+  struct Case {
+    UTC utc;
+    const char* expected;
+  } cases[] = {
+      {{0, 0}, "01-JAN-1950 00:00:00.000"},
+      {{7305, 0}, "01-JAN-1970 00:00:00.000"},
+      {{19727, 49510500}, "05-JAN-2004 13:45:10.500"},
+      {{19727, 86399999}, "05-JAN-2004 23:59:59.999"},
+      {{19784, 1}, "02-MAR-2004 00:00:00.001"},
+      // Past the 32-bit seconds count: 90 years of which 22 are leap years.
+      {{32872, 0}, "01-JAN-2040 00:00:00.000"},
+      // Day before 1970 (1969-12-31).
+      {{7304, 3600000}, "31-DEC-1969 01:00:00.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.utc), c.expected);
+}
+
+TEST(UtcText, TextsThatAreNotTwentyFourCharactersFail) {
+  // A millisecond count past the day, and a year past 9999: the caller's text
+  // stays as it was.
+  EXPECT_EQ(text({19727, 86400000}), "FATAL:unchanged");
+  EXPECT_EQ(text({0xFFFFFFFFu, 0}), "FATAL:unchanged");
+  // 1 January 10000 is day 2940202 (8050 years of 365 days plus 1952 leap days).
+  EXPECT_EQ(text({2940201, 0}), "31-DEC-9999 00:00:00.000");
+  EXPECT_EQ(text({2940202, 0}), "FATAL:unchanged");
+}
+
+TEST(UtcText, ReadsBack) {
+  LogCapture log;
+  struct Case {
+    const char* text;
+    uint32_t days;
+    uint32_t ms;
+  } cases[] = {
+      {"05-JAN-2004 13:45:10.500", 19727, 49510500},
+      // The fraction is truncated from the nearest double: .123 gives 122.
+      {"05-JAN-2004 13:45:10.123", 19727, 49510122},
+      {"05-JAN-2004 13:45:10", 19727, 49510000},
+      // Out-of-range fields carry through the calendar.
+      {"31-FEB-2004 00:00:00.000", 19784, 0},
+      {"00-JAN-2004 24:00:00.000", 19723, 0},
+      {"01-JAN-2004 00:00:61.000", 19723, 61000},
+      // Fixed columns: a one-digit day moves the hour.
+      {"5-JAN-2004 13:45:10.500", 19727, 13510500},
+      {"01-JAN-1970 00:00:00.000", 7305, 0},
+      {"31-DEC-2037 23:59:59.999", 32141, 86399999},
+  };
+  for (const auto& c : cases) {
+    UTC u{1, 1};
+    EXPECT_EQ(ASCII_2_UTC(c.text, &u), SUCCESS) << c.text;
+    EXPECT_EQ(u.days, c.days) << c.text;
+    EXPECT_EQ(u.milliseconds, c.ms) << c.text;
+  }
+  EXPECT_TRUE(log.lines().empty());
+  UTC u;
+  ASSERT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.123", &u), SUCCESS);
+  EXPECT_EQ(text(u), "05-JAN-2004 13:45:10.122");
+}
+
+TEST(UtcText, RejectsWithMessage) {
+  struct Case {
+    const char* text;
+    const char* id;
+    const char* description;
+  } cases[] = {
+      {"01-JAN-1969 00:00:00.000", "4.7__496", "year out of range (time: 01-JAN-1969 00:00:00.000)"},
+      {"01-JAN-2038 00:00:00.000", "4.7__496", "year out of range (time: 01-JAN-2038 00:00:00.000)"},
+      {"01-Jan-2004 00:00:00.000", "4.7__486", "error in month (time: 01-Jan-2004 00:00:00.000)"},
+      {"01-JAN-2004", "4.7__476", "error convert to UTC time (time: 01-JAN-2004)"},
+      {"xx-JAN-2004 00:00:00.000", "4.7__476", "error convert to UTC time (time: xx-JAN-2004 00:00:00.000)"},
+      {"01-JAN-2004 ab:00:00.000", "4.7__476", "error convert to UTC time (time: 01-JAN-2004 ab:00:00.000)"},
+      {"01-JAN-2004 00:00:nan", "4.7__476", "error convert to UTC time (time: 01-JAN-2004 00:00:nan)"},
+      {"", "4.7__476", "error convert to UTC time (time: )"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    UTC u{5, 5};
+    EXPECT_EQ(ASCII_2_UTC(c.text, &u), FATAL) << c.text;
+    EXPECT_EQ(u.days, 0u);
+    EXPECT_EQ(u.milliseconds, 0u);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << c.text;
+    const auto f = LogCapture::fields(lines[0]);
+    ASSERT_EQ(f.size(), 9u);
+    EXPECT_EQ(f[3], "LEVEL_0_TO_1");
+    EXPECT_EQ(f[4], "UTC");
+    EXPECT_EQ(f[5], c.id);
+    EXPECT_EQ(f[6], "FATAL");
+    EXPECT_EQ(f[7], c.description);
+    EXPECT_EQ(f[8], "No further action needed ");
+  }
+}
+
+TEST(UtcText, LongTextInMessageIsCutNotOverrun) {
+  LogCapture log;
+  const std::string longText = "01-JAN-1800 " + std::string(5000, 'x');
+  UTC u;
+  EXPECT_EQ(ASCII_2_UTC(longText.c_str(), &u), FATAL);
+  const auto f = LogCapture::fields(log.lines().at(0));
+  EXPECT_EQ(f.at(7).size(), 255u);
+}
+
+TEST(UtcArithmetic, SubAddCompare) {
+  UTC r;
+  EXPECT_EQ(UTC_Sub({10, 500}, {9, 86399000}, &r), SUCCESS);
+  EXPECT_EQ(r.days, 0u);
+  EXPECT_EQ(r.milliseconds, 1500u);
+  UTC_Sub({5, 0}, {6, 0}, &r);
+  EXPECT_EQ(r.days, 0xFFFFFFFFu);
+  EXPECT_EQ(r.milliseconds, 0u);
+  EXPECT_EQ(UTC_Add({1, 86399000}, {2, 2500}, &r), SUCCESS);
+  EXPECT_EQ(r.days, 4u);
+  EXPECT_EQ(r.milliseconds, 1500u);
+
+  struct Case {
+    char op;
+    UTC a, b;
+    int expected;
+  } cases[] = {
+      {'<', {5, 100}, {5, 200}, 1}, {'>', {5, 100}, {5, 200}, 0}, {'=', {5, 100}, {5, 200}, 0},
+      {'=', {5, 100}, {5, 100}, 1}, {'<', {4, 900}, {5, 100}, 1}, {'>', {6, 0}, {5, 86399999}, 1},
+      {'<', {5, 100}, {5, 100}, 0}, {'>', {0xFFFFFFFFu, 0}, {0, 0}, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UTC_Comp(c.op, c.a, c.b), c.expected)
+        << c.op << " " << c.a.days << "," << c.a.milliseconds;
+}
+
+TEST(UtcArithmeticDeathTest, IllegalOperatorEndsWith255) {
+  EXPECT_EXIT(UTC_Comp('x', {5, 100}, {5, 200}), ::testing::ExitedWithCode(255), "");
+}
+
+TEST(UtcArithmeticDeathTest, IllegalOperatorIsLogged) {
+  LogCapture log;
+  EXPECT_EXIT(UTC_Comp('x', {5, 100}, {5, 200}), ::testing::ExitedWithCode(255), "");
+  const auto f = LogCapture::fields(log.lines().at(0));
+  EXPECT_EQ(f.at(5), "4.7__170");
+  EXPECT_EQ(f.at(7), "hard error: illegal Compare Operator used");
+}
+
+TEST(UtcStream, ReadsBigEndianAndCountsShortReads) {
+  const unsigned char bytes[] = {0x00, 0x00, 0x4D, 0x0F, 0x02, 0xF3, 0x77, 0x64};
+  FILE* f = tmpfile();
+  fwrite(bytes, 1, 8, f);
+  rewind(f);
+  UTC u;
+  EXPECT_EQ(UTC__read(&u, f, 1), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 49510244u);
+  fclose(f);
+
+  LogCapture log;
+  f = tmpfile();
+  fwrite(bytes, 1, 5, f);
+  rewind(f);
+  EXPECT_EQ(UTC__read(&u, f, 1), FATAL);
+  fclose(f);
+  const auto fl = LogCapture::fields(log.lines().at(0));
+  EXPECT_EQ(fl.at(5), "5.1__994");
+  EXPECT_EQ(fl.at(7), "Can't read UTC Time, #read bytes: 5");
+  EXPECT_EQ(fl.at(8), "");
+}
+
+TEST(UtcConversions, CalendarAndJulian) {
+  int16_t y, mo, d, h, mi;
+  float s;
+  EXPECT_EQ(utc2date({19727, 49510500}, &y, &mo, &d, &h, &mi, &s), SUCCESS);
+  EXPECT_EQ(y, 2004);
+  EXPECT_EQ(mo, 1);
+  EXPECT_EQ(d, 5);
+  EXPECT_EQ(h, 13);
+  EXPECT_EQ(mi, 45);
+  EXPECT_FLOAT_EQ(s, 10.5f);
+  UTC u;
+  EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, 10.5f, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 49510500u);
+
+  double mjd;
+  UTC_2_MJD50({1, 43200000}, &mjd);
+  EXPECT_EQ(mjd, 1.5);
+  EXPECT_EQ(MJD50_2_UTC(19727.25, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 21600000u);
+
+  struct tm tm;
+  EXPECT_EQ(UTC_2_tm({19727, 49510500}, &tm), SUCCESS);
+  EXPECT_EQ(tm.tm_year, 104);
+  EXPECT_EQ(tm.tm_hour, 13);
+  EXPECT_EQ(tm_2_UTC(tm, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 49510000u);
+}
+
+TEST(UtcConversions, SatelliteClock) {
+  UTC u;
+  // The counter wrapped: 2^32 - 1 is added.
+  EXPECT_EQ(Pixel2_UTC({1000, 0}, 4294967000u, 1000000, 100, &u), SUCCESS);
+  EXPECT_EQ(u.days, 1000u);
+  EXPECT_EQ(u.milliseconds, 395u);
+  EXPECT_EQ(Pixel2_UTC({1000, 5000}, 1000, 1000000, 3000, &u), SUCCESS);
+  EXPECT_EQ(u.milliseconds, 7000u);
+  {
+    LogCapture log;
+    // Ten days of 1 ms ticks away from the reference: beyond the seven-day window.
+    EXPECT_EQ(Pixel2_UTC({1000, 0}, 0, 1000000, 864000000u, &u), FATAL);
+    EXPECT_EQ(u.days, 1010u);
+    EXPECT_EQ(LogCapture::fields(log.lines().at(0)).at(7), "illegal time correlation");
+  }
+}
+
+TEST(UtcEnvironment, TimeZoneIsPutBack) {
+  setenv("TZ", "Europe/Berlin", 1);
+  UTC u;
+  EXPECT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.500", &u), SUCCESS);
+  EXPECT_EQ(u.milliseconds, 49510500u);
+  EXPECT_STREQ(getenv("TZ"), "Europe/Berlin");
+  unsetenv("TZ");
+  EXPECT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.500", &u), SUCCESS);
+  ASSERT_NE(getenv("TZ"), nullptr);
+  EXPECT_STREQ(getenv("TZ"), "GMT");
+}
+
+}  // namespace
