@@ -1,0 +1,416 @@
+#include "product/fcd.h"
+
+#include <cstdlib>
+
+#include "product/record_io.h"
+#include "support/codec.h"
+#include "support/text.h"
+
+using namespace product_io;
+
+const char* const KeyDataErrorStr[8] = {"KDE_BSDF", "KDE_RESPONSE", "KDE_F2",  "KDE_SMDEP",
+                                        "KDE_CHI",  "KDE_ETA",      "KDE_KSI", "KDE_RESPONSE_F2_SMDEP"};
+
+const char* const DetConfStr[4] = {"        ok", "      dead", "dead pixel", " undefined"};
+
+static_assert(sizeof(KeyDataError::budget) == 224 && sizeof(KeyDataError::Response_f2_SMDep) == 16384);
+static_assert(sizeof(LeakageC::DarkCurrent) == 16384 && sizeof(SpectralC::coefficient) == 160);
+static_assert(sizeof(KeyDataCalibrationL1::EtaOmega) == 4096 && sizeof(FPA::FilterCoefficient) == 400);
+
+namespace {
+
+// Logs the sub-reader's line when the total is not the record size.
+FunctionStatus checkTotal(int total, int expected, const char* module, const char* messageId,
+                          const char* what) {
+  if (total == expected) return SUCCESS;
+  logLine(module, messageId, FATAL, KIND_READ, strfmt("%s, #read bytes: %d", what, total));
+  return FATAL;
+}
+
+// Allocates the block of a counted array. A negative count is reported like
+// a failed allocation but never reaches the allocator (its size would wrap).
+template <typename T>
+bool allocateBlock(int16_t count, int recordSize, T** block, const char* messageId,
+                   const char* what) {
+  int bytes = count * recordSize;
+  *block = nullptr;
+  if (count > 0) *block = static_cast<T*>(malloc(static_cast<size_t>(bytes)));
+  if (*block == nullptr) {
+    logLine("skarv", messageId, FATAL, KIND_ALLOCATE,
+            strfmt("FCD, memory for %s, #bytes to allocate: %d", what, bytes));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- sub-readers
+
+FunctionStatus KeyDataError__read(KeyDataError* r, FILE* stream, int convert) {
+  int total = readBytes(r->budget, sizeof r->budget, stream);
+  total += readBytes(r->Response_f2_SMDep, sizeof r->Response_f2_SMDep, stream);
+  if (checkTotal(total, KEY_DATA_ERROR_SIZE, "KeyDataError", "5.1__152", "KEY_DATA_ERRORS Parameter") !=
+      SUCCESS)
+    return FATAL;
+  if (convert) KeyDataError__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus BSDF__read(BSDF* r, FILE* stream, int convert) {
+  int total = 0;
+  for (float& c : r->Coefficient) total += readBytes(&c, 4, stream);
+  total += readBytes(r->Polynomial, sizeof r->Polynomial, stream);
+  if (checkTotal(total, BSDF_SIZE, "BSDF", "4.2__4434", "BSDF Parameter") != SUCCESS) return FATAL;
+  if (convert) BSDF__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream, int convert) {
+  int total = readBytes(r->UniformLevel, sizeof r->UniformLevel, stream);
+  for (auto& channel : r->Ghost) {
+    for (StraylightGhost& g : channel) {
+      total += readBytes(&g.Symmetry, 2, stream);
+      total += readBytes(&g.Centre, 2, stream);
+      total += readBytes(&g.Defocusing, 4, stream);
+      total += readBytes(&g.Energy, 4, stream);
+    }
+  }
+  total += readBytes(&r->TriangleConvolutionWidth, 2, stream);
+  if (checkTotal(total, STRAYLIGHT_CHARACTERISTIC_SIZE, "StraylightCharacteristic", "5.1__151",
+                 "Straylight Characteristic") != SUCCESS)
+    return FATAL;
+  if (convert) StraylightCharacteristic__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus FPA__read(FPA* r, FILE* stream, int convert) {
+  int total = readBytes(r->ScaleFactor, sizeof r->ScaleFactor, stream);
+  total += readBytes(&r->CoefficientsUsed, 2, stream);
+  total += readBytes(r->FilterCoefficient, sizeof r->FilterCoefficient, stream);
+  if (checkTotal(total, FPA_SIZE, "FPA", "5.2__424", "FPA Parameter") != SUCCESS) return FATAL;
+  if (convert) FPA__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus LeakageC__read(LeakageC* r, FILE* stream, int convert) {
+  int total = readBytes(&r->ArrayNoise, 4, stream);
+  total += readBytes(r->PMD_Offset, sizeof r->PMD_Offset, stream);
+  total += readBytes(&r->PMD_Noise, 4, stream);
+  total += readBytes(r->DarkCurrent, sizeof r->DarkCurrent, stream);
+  if (checkTotal(total, LEAKAGE_C_SIZE, "Leakage", "5.1__343", "Leakage Calibration Parameter") !=
+      SUCCESS)
+    return FATAL;
+  if (convert) LeakageC__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus FixedC__read(FixedC* r, FILE* stream, int convert) {
+  int total = readBytes(r->PixelToPixelGain, sizeof r->PixelToPixelGain, stream);
+  if (checkTotal(total, FIXED_C_SIZE, "Fixed", "5.1__197", "Fixed Calibration Parameter") != SUCCESS)
+    return FATAL;
+  if (convert) FixedC__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus HotPixelC__read(HotPixelC* r, FILE* stream, int convert) {
+  int total = readBytes(&r->Record, 2, stream);
+  total += readBytes(&r->Array, 2, stream);
+  total += readBytes(&r->Pixel, 2, stream);
+  if (checkTotal(total, HOT_PIXEL_C_SIZE, "HotPixel", "5.1__99", "Hot Pixels") != SUCCESS)
+    return FATAL;
+  if (convert) HotPixelC__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus SpectralC__read(SpectralC* r, FILE* stream, int convert) {
+  int total = readBytes(r->coefficient, sizeof r->coefficient, stream);
+  total += readBytes(r->SpectralError, sizeof r->SpectralError, stream);
+  if (checkTotal(total, SPECTRAL_C_SIZE, "Spectral", "5.1__116", "Spectral Calibration Parameter") !=
+      SUCCESS)
+    return FATAL;
+  if (convert) SpectralC__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus IntensityC__read(IntensityC* r, FILE* stream, int convert) {
+  int total = readBytes(r->InstrumentResponse, sizeof r->InstrumentResponse, stream);
+  total += readBytes(r->SunMeanReference, sizeof r->SunMeanReference, stream);
+  total += readBytes(r->SunMeanReferenceError, sizeof r->SunMeanReferenceError, stream);
+  total += readBytes(r->SunMeanPMD_Value, sizeof r->SunMeanPMD_Value, stream);
+  total += readBytes(r->SunMeanPMD_Wavelength, sizeof r->SunMeanPMD_Wavelength, stream);
+  off_t timeStart = ftello(stream);
+  if (UTC__read(&r->SunMeanReferenceDate, stream, convert) != SUCCESS) {
+    logLine("Intensity", "5.2__994", FATAL, KIND_READ,
+            strfmt("Intensity UTC time, #read bytes: %d", bytesSince(stream, timeStart)));
+    return FATAL;
+  }
+  total += 8;
+  if (checkTotal(total, INTENSITY_C_SIZE, "Intensity", "5.2__1008", "Intensity Calibration Parameter") !=
+      SUCCESS)
+    return FATAL;
+  if (convert) IntensityC__Sun2Host(r);
+  return SUCCESS;
+}
+
+FunctionStatus KeyDataCalibrationL1__read(KeyDataCalibrationL1* r, FILE* stream, int convert) {
+  int total = readBytes(r->EtaOmega, sizeof r->EtaOmega, stream);
+  total += readBytes(r->RadianceResponse, sizeof r->RadianceResponse, stream);
+  if (checkTotal(total, KEY_DATA_CALIBRATION_L1_SIZE, "KeyDataCalibrationL1", "5.1__71",
+                 "KeyDataCalibrationL1") != SUCCESS)
+    return FATAL;
+  if (convert) KeyDataCalibrationL1__Sun2Host(r);
+  return SUCCESS;
+}
+
+// -------------------------------------------------------------- converters
+
+void KeyDataError__Sun2Host(KeyDataError* r) {
+  Sun2Host(r->budget);
+  Sun2Host(r->Response_f2_SMDep);
+}
+void BSDF__Sun2Host(BSDF* r) {
+  Sun2Host(r->Coefficient);
+  Sun2Host(r->Polynomial);
+}
+void StraylightCharacteristic__Sun2Host(StraylightCharacteristic* r) {
+  Sun2Host(r->UniformLevel);
+  for (auto& channel : r->Ghost) {
+    for (StraylightGhost& g : channel) {
+      Sun2Host(g.Symmetry);
+      Sun2Host(g.Centre);
+      Sun2Host(g.Defocusing);
+      Sun2Host(g.Energy);
+    }
+  }
+  Sun2Host(r->TriangleConvolutionWidth);
+}
+void FPA__Sun2Host(FPA* r) {
+  Sun2Host(r->ScaleFactor);
+  Sun2Host(r->CoefficientsUsed);
+  Sun2Host(r->FilterCoefficient);
+}
+void LeakageC__Sun2Host(LeakageC* r) {
+  Sun2Host(r->ArrayNoise);
+  Sun2Host(r->PMD_Offset);
+  Sun2Host(r->PMD_Noise);
+  Sun2Host(r->DarkCurrent);
+}
+void FixedC__Sun2Host(FixedC* r) { Sun2Host(r->PixelToPixelGain); }
+void HotPixelC__Sun2Host(HotPixelC* r) {
+  Sun2Host(r->Record);
+  Sun2Host(r->Array);
+  Sun2Host(r->Pixel);
+}
+void SpectralC__Sun2Host(SpectralC* r) {
+  Sun2Host(r->coefficient);
+  Sun2Host(r->SpectralError);
+}
+// The date was converted by its own reader.
+void IntensityC__Sun2Host(IntensityC* r) {
+  Sun2Host(r->InstrumentResponse);
+  Sun2Host(r->SunMeanReference);
+  Sun2Host(r->SunMeanReferenceError);
+  Sun2Host(r->SunMeanPMD_Value);
+  Sun2Host(r->SunMeanPMD_Wavelength);
+}
+void KeyDataCalibrationL1__Sun2Host(KeyDataCalibrationL1* r) {
+  Sun2Host(r->EtaOmega);
+  Sun2Host(r->RadianceResponse);
+}
+
+// --------------------------------------------------------------------- FCD
+
+FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
+  int n = readBytes(&fcd->DetectorConfFlags, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__193", FATAL, KIND_READ,
+            strfmt("FCD, DetectorConfFlags, #read bytes: %d", n));
+    return FATAL;
+  }
+
+  int total = 0;
+  for (BCR& band : fcd->BCR) {
+    total += readBytes(&band.Channel, 2, stream);
+    total += readBytes(&band.Start, 2, stream);
+    total += readBytes(&band.End, 2, stream);
+  }
+  if (total != NUMBER_OF_BANDS * BCR_SIZE) {
+    logLine("skarv", "5.2__217", FATAL, KIND_READ,
+            strfmt("FCD, Band configuration record[ %4d], #read bytes: %d", NUMBER_OF_BANDS, total));
+    return FATAL;
+  }
+
+  FunctionStatus status = KeyDataError__read(&fcd->KeyDataError, stream, convert);
+  if (status != SUCCESS) {
+    logLine("skarv", "5.2__228", status, KIND_READ, "FCD, KeyData Errors");
+    return status;
+  }
+  if (BSDF__read(&fcd->BSDF, stream, convert) != SUCCESS) {
+    logLine("skarv", "5.2__239", FATAL, KIND_READ, "FCD, BSDF");
+    return FATAL;
+  }
+  if (StraylightCharacteristic__read(&fcd->StraylightCharacteristic, stream, convert) != SUCCESS) {
+    logLine("skarv", "5.2__252", FATAL, KIND_READ, "FCD, StrayLight Characteristic Parameter");
+    return FATAL;
+  }
+  if (FPA__read(&fcd->FPA, stream, convert) != SUCCESS) {
+    logLine("skarv", "5.2__264", FATAL, KIND_READ, "FCD, FPA Parameter");
+    return FATAL;
+  }
+
+  // Leakage and dark-current sets.
+  n = readBytes(&fcd->Nleak, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__279", FATAL, KIND_READ,
+            strfmt("FCD, Number of Leakage Parameter sets, #read bytes: %d", n));
+    return FATAL;
+  }
+  if (convert) Sun2Host(fcd->Nleak);
+  fcd->LeakageC = nullptr;
+  if (fcd->Nleak != 0) {
+    if (!allocateBlock(fcd->Nleak, LEAKAGE_C_SIZE, &fcd->LeakageC, "5.2__311", "Leakage Parameter"))
+      return FATAL;
+    for (int i = 0; i < fcd->Nleak; ++i) {
+      if (LeakageC__read(&fcd->LeakageC[i], stream, convert) != SUCCESS) {
+        logLine("skarv", "5.2__322", FATAL, KIND_READ, strfmt("FCD, Leakage Parameter[%4d]", i));
+        return FATAL;
+      }
+    }
+  }
+
+  if (FixedC__read(&fcd->FixedC, stream, convert) != SUCCESS) {
+    logLine("skarv", "5.2__335", FATAL, KIND_READ, "FCD, Fixed Calalibration Parameter");
+    return FATAL;
+  }
+
+  // Hot pixels.
+  n = readBytes(&fcd->Nhot, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__349", FATAL, KIND_READ,
+            strfmt("FCD, Number of Hot Pixels (Nhot), #read bytes: %d", n));
+    return FATAL;
+  }
+  if (convert) Sun2Host(fcd->Nhot);
+  fcd->HotPixelC = nullptr;
+  if (fcd->Nhot != 0) {
+    if (!allocateBlock(fcd->Nhot, HOT_PIXEL_C_SIZE, &fcd->HotPixelC, "5.2__385", "Hot Pixels"))
+      return FATAL;
+    for (int i = 0; i < fcd->Nhot; ++i) {
+      if (HotPixelC__read(&fcd->HotPixelC[i], stream, convert) != SUCCESS) {
+        logLine("skarv", "5.2__397", FATAL, KIND_READ, strfmt("FCD, Hot Pixel[ %4d]", i));
+        return FATAL;
+      }
+    }
+  }
+
+  // Spectral calibration sets.
+  n = readBytes(&fcd->Nspec, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__413", FATAL, KIND_READ,
+            strfmt("FCD, Number of Spectral parameter sets (Nspec), #read bytes: %d", n));
+    return FATAL;
+  }
+  if (convert) Sun2Host(fcd->Nspec);
+  fcd->SpectralC = nullptr;
+  if (fcd->Nspec != 0) {
+    if (!allocateBlock(fcd->Nspec, SPECTRAL_C_SIZE, &fcd->SpectralC, "5.2__448", "spectral parameter"))
+      return FATAL;
+    for (int i = 0; i < fcd->Nspec; ++i) {
+      if (SpectralC__read(&fcd->SpectralC[i], stream, convert) != SUCCESS) {
+        logLine("skarv", "5.2__459", FATAL, KIND_READ, strfmt("FCD, Spectral Parameter set[%4d]", i));
+        return FATAL;
+      }
+    }
+  }
+
+  n = readBytes(&fcd->SpectralCalibrationIndex, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__476", FATAL, KIND_READ,
+            strfmt("FCD, Intensity Calibration Parameter, #read bytes: %d", n));
+    return FATAL;
+  }
+
+  if (IntensityC__read(&fcd->IntensityC, stream, convert) != SUCCESS) {
+    logLine("skarv", "5.2__485", FATAL, KIND_READ, "FCD, Intensity Calibration Parameter");
+    return FATAL;
+  }
+
+  // Pre-flight key data, one set per scan-mirror angle.
+  n = readBytes(&fcd->Nang, 2, stream);
+  if (n != 2) {
+    logLine("skarv", "5.2__497", FATAL, KIND_READ, "FCD, Number of Scan Mirror Angle (Nang)");
+    return FATAL;
+  }
+  if (convert) Sun2Host(fcd->Nang);
+  fcd->KeyDataCalibrationL1 = nullptr;
+  if (fcd->Nang != 0) {
+    if (!allocateBlock(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, &fcd->KeyDataCalibrationL1, "5.2__534",
+                       "KeyDataCalibrationL1 Par."))
+      return FATAL;
+    for (int i = 0; i < fcd->Nang; ++i) {
+      if (KeyDataCalibrationL1__read(&fcd->KeyDataCalibrationL1[i], stream, convert) != SUCCESS) {
+        logLine("skarv", "5.2__547", FATAL, KIND_READ, strfmt("FCD, KeyDataCalibrationL1[%4d]", i));
+        return FATAL;
+      }
+    }
+  }
+
+  if (convert) FCD__Sun2Host(fcd);
+  return SUCCESS;
+}
+
+void FCD__Sun2Host(FCD* fcd) {
+  Sun2Host(fcd->DetectorConfFlags);
+  for (BCR& band : fcd->BCR) {
+    Sun2Host(band.Channel);
+    Sun2Host(band.Start);
+    Sun2Host(band.End);
+  }
+  Sun2Host(fcd->SpectralCalibrationIndex);
+}
+
+// ----------------------------------------------------------------- writers
+
+FunctionStatus BSDF__write(const BSDF* r, FILE* stream) {
+  int total = 0;
+  for (const float& c : r->Coefficient) total += writeBytes(&c, 4, stream);
+  total += writeBytes(r->Polynomial, sizeof r->Polynomial, stream);
+  if (total != BSDF_SIZE) {
+    logLine("BSDF", "4.2__4495", FATAL, KIND_WRITE, strfmt("BSDF Parameter, #written bytes: %d", total));
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus FPA__write(const FPA* r, FILE* stream) {
+  int total = writeBytes(r->ScaleFactor, sizeof r->ScaleFactor, stream);
+  total += writeBytes(&r->CoefficientsUsed, 2, stream);
+  total += writeBytes(r->FilterCoefficient, sizeof r->FilterCoefficient, stream);
+  if (total != FPA_SIZE) {
+    logLine("FPA", "5.2__492", FATAL, KIND_WRITE, strfmt("FPA Parameter, #write bytes: %d", total));
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus KeyDataError__Write(FILE* stream, const KeyDataError* r) {
+  int total = writeBytes(r->budget, sizeof r->budget, stream);
+  total += writeBytes(r->Response_f2_SMDep, sizeof r->Response_f2_SMDep, stream);
+  if (total != KEY_DATA_ERROR_SIZE) {
+    logLine("KeyDataError", "5.1__213", FATAL, KIND_WRITE,
+            strfmt("KEY_DATA_ERRORS Parameter, #written bytes: %d", total));
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+// ---------------------------------------------------------------- accessors
+
+float KeyDataError__Get(const KeyDataError* r, int kind, int channel, int16_t pixel) {
+  if (kind == KDE_RESPONSE_F2_SMDEP) return r->Response_f2_SMDep[channel][pixel];
+  int half = pixel < PIXEL_LIMIT ? 0 : 1;
+  return r->budget[kind][channel][half];
+}
+
+const char* KeyDataError2Str(int kind) { return KeyDataErrorStr[kind]; }

@@ -1,0 +1,66 @@
+#include "product/grids.h"
+
+#include <cstdlib>
+
+#include "product/record_io.h"
+
+using namespace product_io;
+
+// A power sum in ascending powers (not Horner's scheme): the wavelengths are
+// defined by this order of rounding.
+double EvalPolynom_d(double x, const double* coefficient, int16_t count) {
+  double sum = 0.0;
+  double power = 1.0;
+  for (int16_t k = 0; k < count; ++k) {
+    sum = sum + coefficient[k] * power;
+    power = power * x;
+  }
+  return sum;
+}
+
+float EvalPolynom_f(float x, const float* coefficient, int16_t count) {
+  float sum = 0.0f;
+  float power = 1.0f;
+  for (int16_t k = 0; k < count; ++k) {
+    sum = sum + coefficient[k] * power;
+    power = power * x;
+  }
+  return sum;
+}
+
+void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start, int16_t end) {
+  int channel = Band2Channel(band);
+  for (int16_t p = start; p <= end; ++p) {
+    row[p] = static_cast<float>(EvalPolynom_d(p, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+    if (p == INT16_MAX) break;  // the counter would wrap
+  }
+}
+
+float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel) {
+  return static_cast<float>(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+}
+
+FunctionStatus FCD__calculateGrids(const FCD* fcd, Grids* grids) {
+  grids->count = fcd->Nspec;
+  grids->wavelength = nullptr;
+  if (grids->count == 0) return SUCCESS;
+  // A negative count never reaches the allocator.
+  if (grids->count > 0)
+    grids->wavelength = static_cast<float*>(
+        malloc(static_cast<size_t>(grids->count) * DETECTOR_PIXELS * sizeof(float)));
+  if (grids->wavelength == nullptr || fcd->SpectralC == nullptr) {
+    free(grids->wavelength);
+    grids->wavelength = nullptr;
+    logLine("skarv", "5.2__85", FATAL, KIND_ALLOCATE, "for Grids");
+    return FATAL;
+  }
+  // Every pixel of every channel: the band ranges get exactly the values of
+  // the per-band evaluation, and rows resampled as a whole hold wavelengths
+  // throughout.
+  for (int i = 0; i < grids->count; ++i)
+    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
+      float* row = Grids__row(grids, i, c);
+      for (int16_t p = 0; p < PIXELS_PER_CHANNEL; ++p) row[p] = SpectralC__GetWavelength(&fcd->SpectralC[i], c, p);
+    }
+  return SUCCESS;
+}

@@ -1,0 +1,163 @@
+#include "product/level_1_product.h"
+
+#include <cstdlib>
+
+#include "product/record_io.h"
+#include "support/band.h"
+#include "support/text.h"
+
+using namespace product_io;
+
+namespace {
+constexpr char MODULE[] = "Level_1_Product";
+
+void fail(const char* messageId, int kind, const std::string& description) {
+  logLine(MODULE, messageId, FATAL, kind, description);
+}
+
+// Every pair that takes part in a position must be non-negative: a negative
+// count or size would move later regions backwards, into other records.
+bool checkFileStructure(const FSR1& fsr) {
+  struct Pair {
+    const char* countName;
+    int16_t count;
+    const char* sizeName;
+    int32_t size;
+  };
+  const Pair pairs[] = {
+      {"NoOfHeaderRec", fsr.NoOfHeaderRec, "HeaderRecLeng", fsr.HeaderRecLeng},
+      {"NoOf_FCD_Rec", fsr.NoOf_FCD_Rec, "FCD_Size", fsr.FCD_Size},
+      {"NoOf_PCD_Rec", fsr.NoOf_PCD_Rec, "PCD_Size", fsr.PCD_Size},
+      {"NoOf_SCD_Rec", fsr.NoOf_SCD_Rec, "SCD_Size", fsr.SCD_Size},
+      {"NoOf_MCD_Rec", fsr.NoOf_MCD_Rec, "MCD_Size", fsr.MCD_Size},
+  };
+  for (const Pair& p : pairs) {
+    if (p.count < 0 || p.size < 0) {
+      fail("5.2__490", KIND_INVALID,
+           strfmt("FSR1, %s: %d, %s: %d", p.countName, p.count, p.sizeName, p.size));
+      return false;
+    }
+  }
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+    if (fsr.NoOfBDR_Rec[b] < 0 || fsr.BDR_Rec_Size[b] < 0) {
+      fail("5.2__490", KIND_INVALID,
+           strfmt("FSR1, NoOfBDR_Rec[%d]: %d, BDR_Rec_Size[%d]: %d", b, fsr.NoOfBDR_Rec[b], b,
+                  fsr.BDR_Rec_Size[b]));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry points index the 198 auxiliary words of every measurement record;
+// each must leave all the words read from it inside the block.
+bool checkEntryPoints(const SPH1& sph) {
+  struct Entry {
+    const char* name;
+    int16_t value;
+    int16_t max;
+  };
+  const Entry entries[] = {
+      {"PMD entry", sph.PMD_EntryPoint, PMD_ENTRY_POINT_MAX},
+      {"SubsetCounterEntryPoint", sph.SubsetCounterEntryPoint, SINGLE_WORD_ENTRY_POINT_MAX},
+      {"IntegrationStatus entry", sph.IntegrationStatusEntryPoint, SINGLE_WORD_ENTRY_POINT_MAX},
+      {"PeltierEntryPoint", sph.PeltierEntryPoint, PELTIER_ENTRY_POINT_MAX},
+      {"InstrStatus_2_EntryPoint", sph.InstrStatus_2_EntryPoint, SINGLE_WORD_ENTRY_POINT_MAX},
+  };
+  for (const Entry& e : entries) {
+    if (e.value < 0 || e.value > e.max) {
+      fail("5.2__517", KIND_INVALID,
+           strfmt("SPH1, auxiliary data entry point %s: %d (allowed 0 to %d)", e.name, e.value, e.max));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every pixel range of the system comes from the band configuration; later
+// steps index channel rows with it.
+bool checkBandConfiguration(const FCD& fcd) {
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+    const BCR& band = fcd.BCR[b];
+    if (band.Start < 0 || band.Start > band.End || band.End > PIXELS_PER_CHANNEL - 1) {
+      fail("5.2__562", KIND_INVALID,
+           strfmt("FCD, band configuration of %s: Start %d, End %d (allowed 0 <= Start <= End <= %d)",
+                  ScienceData2Str(b), band.Start, band.End, PIXELS_PER_CHANNEL - 1));
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+Level_1_Product* Level_1_Product__new() {
+  // calloc leaves every count 0 and every pointer empty.
+  auto* product = static_cast<Level_1_Product*>(calloc(1, sizeof(Level_1_Product)));
+  if (product == nullptr) {
+    fail("5.2__441", KIND_ALLOCATE,
+         strfmt("Level 1 product record, #bytes to allocate: %d", static_cast<int>(sizeof(Level_1_Product))));
+    return nullptr;
+  }
+  product->SPH1.InputDataReference = nullptr;
+  product->FCD.LeakageC = nullptr;
+  product->FCD.HotPixelC = nullptr;
+  product->FCD.SpectralC = nullptr;
+  product->FCD.KeyDataCalibrationL1 = nullptr;
+  product->FCD.FPA.Noise = nullptr;
+  return product;
+}
+
+void Level_1_Product__delete(Level_1_Product* product) { free(product); }
+
+void Level_1_Product__deleteArrays(Level_1_Product* product) {
+  if (product == nullptr) return;
+  free(product->SPH1.InputDataReference);
+  product->SPH1.InputDataReference = nullptr;
+  product->SPH1.Nref = 0;
+  FCD& fcd = product->FCD;
+  free(fcd.LeakageC);
+  fcd.LeakageC = nullptr;
+  fcd.Nleak = 0;
+  free(fcd.HotPixelC);
+  fcd.HotPixelC = nullptr;
+  fcd.Nhot = 0;
+  free(fcd.SpectralC);
+  fcd.SpectralC = nullptr;
+  fcd.Nspec = 0;
+  free(fcd.KeyDataCalibrationL1);
+  fcd.KeyDataCalibrationL1 = nullptr;
+  fcd.Nang = 0;
+  free(fcd.FPA.Noise);
+  fcd.FPA.Noise = nullptr;
+  fcd.FPA.NoOfNoise = 0;
+}
+
+FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert) {
+  if (PIR__read(product->PIR, stream) != SUCCESS) {
+    fail("5.2__466", KIND_READ, "PIR from level 1 product");
+    return FATAL;
+  }
+  if (FSR1__read(&product->FSR1, stream, convert) != SUCCESS) {
+    fail("5.2__485", KIND_READ, "FSR1 from level 1 product");
+    return FATAL;
+  }
+  if (!checkFileStructure(product->FSR1)) return FATAL;
+  if (SPH1__read(&product->SPH1, stream, convert) != SUCCESS) {
+    fail("5.2__504", KIND_READ, "SPH1 from level 1 product");
+    return FATAL;
+  }
+  SPH1__checkSoftwareVersion(&product->SPH1);
+  if (SPH1__checkProductVersion(&product->SPH1) != SUCCESS) return FATAL;
+  if (!checkEntryPoints(product->SPH1)) return FATAL;
+  if (FCD__read(&product->FCD, stream, convert) != SUCCESS) {
+    fail("5.2__529", KIND_READ, "FCD from level 1 product");
+    return FATAL;
+  }
+  const FCD& fcd = product->FCD;
+  if (fcd.SpectralCalibrationIndex < 0 || fcd.SpectralCalibrationIndex >= fcd.Nspec) {
+    fail("5.2__555", KIND_NONE, "FCD, Index to Spectral Calibration Parameter is out of range");
+    return FATAL;
+  }
+  if (!checkBandConfiguration(fcd)) return FATAL;
+  return SUCCESS;
+}

@@ -1,0 +1,27 @@
+// The static part of a Level 1 product held in memory, and its read.
+#pragma once
+
+#include <cstdio>
+
+#include "product/fcd.h"
+#include "product/pir_fsr1.h"
+#include "product/sph1.h"
+#include "support/status.h"
+
+struct Level_1_Product {
+  char PIR[PIR_SIZE];  // not terminated
+  struct FSR1 FSR1;
+  struct SPH1 SPH1;
+  struct FCD FCD;
+};
+
+// A new record with every count 0 and every pointer empty; none (after a
+// FATAL line) when it cannot be allocated.
+Level_1_Product* Level_1_Product__new();
+// Frees the record only; the counted blocks are freed before.
+void Level_1_Product__delete(Level_1_Product* product);
+// Frees every counted block attached to the record (references, leakage
+// sets, hot pixels, spectral sets, key-data sets, FPA noise) and empties
+// them; the record itself stays.
+void Level_1_Product__deleteArrays(Level_1_Product* product);
+FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert);

@@ -1,0 +1,42 @@
+// Small helpers shared by the record readers and writers of the product.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "support/log.h"
+
+namespace product_io {
+
+// Bytes actually transferred, so that partial reads add up to the true count.
+inline int readBytes(void* field, size_t size, FILE* stream) {
+  return static_cast<int>(fread(field, 1, size, stream));
+}
+inline int writeBytes(const void* field, size_t size, FILE* stream) {
+  return static_cast<int>(fwrite(field, 1, size, stream));
+}
+
+// Bytes consumed since `start` (for the lines that report a sub-reader's
+// failure); 0 when the stream has no position.
+inline int bytesSince(FILE* stream, off_t start) {
+  off_t now = ftello(stream);
+  if (start < 0 || now < start) return 0;
+  return static_cast<int>(now - start);
+}
+
+// Every line of the product records goes to system 0 with an empty action.
+inline void logLine(const char* module, const char* messageId, int status, int kind,
+                    const std::string& description) {
+  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, status, kind, description, "");
+}
+
+constexpr int KIND_NONE = 0;
+constexpr int KIND_READ = 5;
+constexpr int KIND_WRITE = 6;
+constexpr int KIND_ALLOCATE = 12;
+constexpr int KIND_INVALID = 15;
+
+}  // namespace product_io
