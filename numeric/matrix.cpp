@@ -1,0 +1,56 @@
+#include "numeric/matrix.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "support/log.h"
+#include "support/status.h"
+
+namespace {
+
+// Every routine that allocates relies on never seeing a null handle.
+[[noreturn]] void allocationFailed(const char* module, const char* messageId, const char* what) {
+  Log__Msg(0, module, messageId, FATAL, 12, what, "");
+  std::exit(-1);
+}
+
+double* newBlock(int count) {
+  if (count < 1) return nullptr;
+  return new (std::nothrow) double[count];
+}
+
+}  // namespace
+
+Vector vector__new(int16_t nl, int16_t nh) {
+  const int count = int{nh} - int{nl} + 1;
+  double* block = newBlock(count);
+  if (block == nullptr) allocationFailed("vector", "5.1_44", "for a vector object");
+  return Vector{block, nl};
+}
+
+void vector__delete(Vector& v, int16_t /*nl*/, int16_t /*nh*/) {
+  delete[] v.block;
+  v = Vector{};
+}
+
+Matrix matrix__new(int16_t nrl, int16_t nrh, int16_t ncl, int16_t nch) {
+  const int rowCount = int{nrh} - int{nrl} + 1;
+  Vector* rows = nullptr;
+  if (rowCount >= 1) rows = new (std::nothrow) Vector[rowCount];
+  if (rows == nullptr) allocationFailed("matrix", "5.1_45", "for a matrix object");
+  const int columnCount = int{nch} - int{ncl} + 1;
+  for (int i = 0; i < rowCount; ++i) {
+    double* block = newBlock(columnCount);
+    if (block == nullptr) allocationFailed("matrix", "5.1_53", "for a matrix object");
+    rows[i] = Vector{block, ncl};
+  }
+  return Matrix{rows, nrl};
+}
+
+void matrix__delete(Matrix& m, int16_t nrl, int16_t nrh, int16_t /*ncl*/, int16_t /*nch*/) {
+  if (m.rows != nullptr) {
+    for (int i = nrh; i >= nrl; --i) delete[] m[i].block;
+    delete[] m.rows;
+  }
+  m = Matrix{};
+}

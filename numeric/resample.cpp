@@ -1,0 +1,312 @@
+#include "numeric/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "numeric/svd.h"
+#include "support/log.h"
+#include "support/text.h"
+
+namespace {
+
+// Standard deviation of every point of the polynomial fit; with all sigmas
+// equal its value does not change the coefficients.
+const float SIG = 1e-10f;
+
+// Process-wide Akima work storage, reused by every call. It starts at the
+// size the calibration chain needs and grows when a longer input comes, so
+// the common call allocates nothing.
+std::vector<double> x_arr, y_arr, a_arr, b_arr, c_arr, d_arr;
+// Node and interval slopes of akima_su, whatever arrays its caller passes.
+std::vector<double> t, st;
+
+// Spline work storage: the double copies and second derivatives of
+// fit_grid_spline and the sweep vector of spline1.
+std::vector<double> splineX, splineY, splineY2, splineU;
+
+void reserveAtLeast(std::vector<double>& v, int places, int initial) {
+  const size_t want = static_cast<size_t>(std::max(places, initial));
+  if (v.size() < want) v.resize(want);
+}
+
+void logInvalid(const char* module, const char* messageId, const std::string& what) {
+  Log__Msg(0, module, messageId, ERROR, 15, what, "");
+}
+
+}  // namespace
+
+void akima_ex(int n, double* x, double* y, double* m) {
+  for (int k = n - 1; k >= 0; --k) {
+    x[k + 2] = x[k];
+    y[k + 2] = y[k];
+  }
+  x[1] = x[2] + x[3] - x[4];
+  x[0] = x[2] + x[1] - x[3];
+  x[n + 2] = x[n + 1] + x[n] - x[n - 1];
+  x[n + 3] = x[n + 1] + x[n + 2] - x[n];
+
+  // The test is signed: a repeated or descending abscissa gives slope 0.
+  for (int i = 2; i <= n; ++i) {
+    const double d = x[i + 1] - x[i];
+    m[i] = (d < 1e-10) ? 0.0 : (y[i + 1] - y[i]) / d;
+  }
+
+  // The slope differences continue linearly beyond both ends.
+  double d = x[2] - x[1];
+  y[1] = y[2] + (m[3] - 2.0 * m[2]) * d;
+  m[1] = (d < 1e-10) ? 0.0 : (y[2] - y[1]) / d;
+  d = x[1] - x[0];
+  y[0] = y[1] + (m[2] - 2.0 * m[1]) * d;
+  m[0] = (d < 1e-10) ? 0.0 : (y[1] - y[0]) / d;
+
+  d = x[n + 2] - x[n + 1];
+  y[n + 2] = y[n + 1] + (2.0 * m[n] - m[n - 1]) * d;
+  m[n + 1] = (d < 1e-10) ? 0.0 : (y[n + 2] - y[n + 1]) / d;
+  d = x[n + 3] - x[n + 2];
+  y[n + 3] = y[n + 2] + (2.0 * m[n + 1] - m[n]) * d;
+  m[n + 2] = (d < 1e-10) ? 0.0 : (y[n + 3] - y[n + 2]) / d;
+}
+
+void akima_su(double* x, double* y, int n, double* a, double* b, double* c, double* d) {
+  reserveAtLeast(st, n + 4, 4100);
+  reserveAtLeast(t, n + 4, 4100);
+  akima_ex(n, x, y, st.data());
+
+  for (int i = 2; i <= n + 1; ++i) {
+    const double m1 = st[i - 2], m2 = st[i - 1], m3 = st[i], m4 = st[i + 1];
+    if (m1 == m2 && m3 == m4) {
+      t[i] = (m2 + m3) / 2.0;
+    } else {
+      const double w1 = std::fabs(m4 - m3);
+      const double w2 = std::fabs(m2 - m1);
+      t[i] = (w1 + w2 == 0.0) ? 0.0 : (w1 * m2 + w2 * m3) / (w1 + w2);
+    }
+  }
+
+  for (int k = 0; k < n; ++k) {
+    x[k] = x[k + 2];
+    y[k] = y[k + 2];
+    t[k] = t[k + 2];
+  }
+
+  for (int k = 0; k <= n - 2; ++k) {
+    const double h = x[k + 1] - x[k];
+    const double mk = st[k + 2];
+    a[k] = y[k];
+    b[k] = t[k];
+    c[k] = (h > 1e-10) ? (3.0 * mk - 2.0 * t[k] - t[k + 1]) / h : 0.0;
+    d[k] = (h * h > 1e-10) ? (t[k] + t[k + 1] - 2.0 * mk) / (h * h) : 0.0;
+  }
+}
+
+void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
+              const double* d, double xq, double& result) {
+  int lo = 0, hi = n - 1;
+  while (hi - lo > 1) {
+    const int mid = (hi + lo) / 2;
+    if (x[mid] > xq)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  const double h = xq - x[lo];
+  result = b[lo] * h + a[lo] + c[lo] * h * h + d[lo] * h * h * h;
+}
+
+void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,
+                    int hi) {
+  if (n < 3) {
+    logInvalid("fit_grid_akima", "3.1_56", strfmt("number of points: %d (at least 3 needed)", n));
+    return;
+  }
+  reserveAtLeast(x_arr, n + 4, 4100);
+  reserveAtLeast(y_arr, n + 4, 4100);
+  reserveAtLeast(a_arr, n, 4096);
+  reserveAtLeast(b_arr, n, 4096);
+  reserveAtLeast(c_arr, n, 4096);
+  reserveAtLeast(d_arr, n, 4096);
+  for (int k = 0; k < n; ++k) {
+    x_arr[k] = x[k];
+    y_arr[k] = y[k];
+  }
+  akima_su(x_arr.data(), y_arr.data(), n, a_arr.data(), b_arr.data(), c_arr.data(), d_arr.data());
+
+  // One forward pass over data and targets together.
+  int i = 0, k = 0;
+  for (int j = lo; j <= hi; ++j) {
+    while (xq[j] > x[i] && i < n - 1) {
+      ++i;
+      k = i - 1;
+    }
+    const double h = static_cast<double>(xq[j]) - x_arr[k];
+    yq[j] = static_cast<float>(b_arr[k] * h + a_arr[k] + c_arr[k] * h * h + d_arr[k] * h * h * h);
+  }
+}
+
+float LinearInterpolation(float x, float x0, float x1, float y0, float y1) {
+  if (x0 >= x1) return y1;
+  const float s = (y0 - y1) / (x0 - x1);
+  return y0 + (x - x0) * s;
+}
+
+void fit_grid_linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
+                     int hi) {
+  if (n < 2) {
+    logInvalid("fit_grid_linear", "3.1_57", strfmt("number of points: %d (at least 2 needed)", n));
+    return;
+  }
+  int i = 1, k = 0;
+  for (int j = lo; j <= hi; ++j) {
+    while (xq[j] > x[i] && i < n - 1) {
+      ++i;
+      k = i - 1;
+    }
+    yq[j] = LinearInterpolation(xq[j], x[k], x[i], y[k], y[i]);
+  }
+}
+
+void spline1(const double* x, const double* y, int16_t n, double d0, double dn, double* y2) {
+  reserveAtLeast(splineU, n, 1024);
+  double* u = splineU.data();
+  if (d0 > 0.99e30) {
+    y2[0] = u[0] = 0.0;
+  } else {
+    y2[0] = -0.5;
+    u[0] = (3.0 / (x[1] - x[0])) * ((y[1] - y[0]) / (x[1] - x[0]) - d0);
+  }
+  for (int i = 1; i <= n - 2; ++i) {
+    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+    const double p = sig * y2[i - 1] + 2.0;
+    y2[i] = (sig - 1.0) / p;
+    u[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+    u[i] = (6.0 * u[i] / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
+  }
+  double qn = 0.0, un = 0.0;
+  if (dn <= 0.99e30) {
+    qn = 0.5;
+    un = (3.0 / (x[n - 1] - x[n - 2])) * (dn - (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
+  }
+  y2[n - 1] = (un - qn * u[n - 2]) / (qn * y2[n - 2] + 1.0);
+  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
+
+void splint1(const double* x, const double* y, const double* y2, int16_t n, double xq,
+             double& result, FunctionStatus& status) {
+  status = SUCCESS;
+  int lo = 0, hi = n - 1;
+  while (hi - lo > 1) {
+    const int mid = (hi + lo) / 2;
+    if (x[mid] > xq)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  const double h = x[hi] - x[lo];
+  if (h == 0.0) {
+    status = ERROR;
+    return;
+  }
+  const double A = (x[hi] - xq) / h;
+  const double B = (xq - x[lo]) / h;
+  result = A * y[lo] + B * y[hi] + ((A * A * A - A) * y2[lo] + (B * B * B - B) * y2[hi]) * (h * h) / 6.0;
+}
+
+void fit_grid_spline(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
+                     int hi) {
+  if (n < 2) {
+    logInvalid("fit_grid_spline", "3.1_58", strfmt("number of points: %d (at least 2 needed)", n));
+    return;
+  }
+  if (n > INT16_MAX) {
+    logInvalid("fit_grid_spline", "3.1_58", strfmt("number of points: %d (at most %d)", n, INT16_MAX));
+    return;
+  }
+  // Equal or descending abscissae would give infinite slopes everywhere.
+  for (int k = 1; k < n; ++k) {
+    if (!(x[k] > x[k - 1])) {
+      logInvalid("fit_grid_spline", "3.1_59",
+                 strfmt("abscissae: not strictly ascending from point %d to point %d", k - 1, k));
+      return;
+    }
+  }
+  reserveAtLeast(splineX, n, 1028);
+  reserveAtLeast(splineY, n, 1028);
+  reserveAtLeast(splineY2, n, 1024);
+  for (int k = 0; k < n; ++k) {
+    splineX[k] = x[k];
+    splineY[k] = y[k];
+  }
+  const int16_t points = static_cast<int16_t>(n);
+  spline1(splineX.data(), splineY.data(), points, 0.0, 0.0, splineY2.data());
+
+  int sameCount = 0;
+  for (int j = lo; j <= hi; ++j) {
+    double result = 0.0;
+    FunctionStatus status = SUCCESS;
+    splint1(splineX.data(), splineY.data(), splineY2.data(), points, xq[j], result, status);
+    if (status == ERROR)
+      ++sameCount;
+    else
+      yq[j] = static_cast<float>(result);
+  }
+  if (sameCount > 0)
+    Log__Msg(0, "fit_grid_spline", "3.1_55", ERROR, 14,
+             strfmt("%d times X_high and X_low were the same in splint", sameCount), "");
+}
+
+void CalculatePolynome1(double x, Vector p, int np) {
+  p[1] = 1.0;
+  for (int i = 2; i <= np; ++i) p[i] = p[i - 1] * x;
+}
+
+void CalculatePolynome(const float* x, const float* y, int16_t n, double* coef, int16_t ma) {
+  Vector xv = vector__new(1, n);
+  Vector yv = vector__new(1, n);
+  Vector sig = vector__new(1, n);
+  Vector a = vector__new(1, ma);
+  Vector w = vector__new(1, ma);
+  Matrix u = matrix__new(1, n, 1, ma);
+  Matrix v = matrix__new(1, ma, 1, ma);
+  for (int i = 1; i <= n; ++i) {
+    sig[i] = SIG;
+    xv[i] = x[i - 1];
+    yv[i] = y[i - 1];
+  }
+  double chisq = 0.0;
+  FunctionStatus status = SUCCESS;
+  svdfit(xv, yv, sig, n, a, ma, u, v, w, chisq, CalculatePolynome1, status);
+  // A failed fit leaves the solution uncomputed; its callers use coef
+  // without a check, so they get a zero polynomial (the failure is logged).
+  const bool fitted = (status == SUCCESS);
+  for (int k = 0; k < ma; ++k) coef[k] = fitted ? a[k + 1] : 0.0;
+  matrix__delete(v, 1, ma, 1, ma);
+  matrix__delete(u, 1, n, 1, ma);
+  vector__delete(w, 1, ma);
+  vector__delete(a, 1, ma);
+  vector__delete(sig, 1, n);
+  vector__delete(yv, 1, n);
+  vector__delete(xv, 1, n);
+}
+
+void fit_grid_polyn(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
+                    int hi, int16_t ma) {
+  if (n > INT16_MAX) {
+    logInvalid("fit_grid_polyn", "3.1_60", strfmt("number of points: %d (at most %d)", n, INT16_MAX));
+    return;
+  }
+  std::vector<float> u(static_cast<size_t>(std::max(n, 1)));
+  for (int k = 0; k < n; ++k) u[k] = (x[k] - 500.0f) / 5000.0f;
+  std::vector<double> coef(static_cast<size_t>(std::max<int>(ma, 1)), 0.0);
+  CalculatePolynome(u.data(), y, static_cast<int16_t>(n), coef.data(), ma);
+  for (int j = lo; j <= hi; ++j) {
+    const double tq = (static_cast<double>(xq[j]) - 500.0) / 5000.0;
+    yq[j] = static_cast<float>(coef[0]);
+    double p = tq;
+    for (int r = 1; r < ma; ++r) {
+      yq[j] = static_cast<float>(yq[j] + p * coef[r]);
+      p = p * tq;
+    }
+  }
+}
