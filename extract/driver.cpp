@@ -1,0 +1,171 @@
+#include "extract/driver.h"
+
+#include <memory>
+
+#include "calibration/quality_assurance.h"
+#include "extract/extract_header.h"
+#include "extract/options.h"
+#include "extract/output_file.h"
+#include "product/level_1_product.h"
+#include "support/file_util.h"
+#include "support/log.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr const char* MODULE = "Config";
+
+void fatal(const char* messageId, int kind, const std::string& description,
+           const char* action = "") {
+  Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, kind, description, action);
+}
+
+// The product and its counted arrays belong to the driver from its reading
+// to the end of the run.
+struct ProductDeleter {
+  void operator()(Level_1_Product* product) const {
+    Level_1_Product__deleteArrays(product);
+    Level_1_Product__delete(product);
+  }
+};
+using ProductPtr = std::unique_ptr<Level_1_Product, ProductDeleter>;
+
+// Opens a side file and writes the extract header into it.
+FunctionStatus openSideFile(Config* config, const std::string& name, const char* mode,
+                            FILE** stream, const char* openId, const char* headerId) {
+  *stream = OutputFile__open(config, name.c_str(), mode);
+  if (!*stream) {
+    fatal(openId, 3, strfmt("output file '%s'", name.c_str()), "permissions and try again");
+    return FATAL;
+  }
+  if (Filter__writeExtractHeader(config, *stream, config->ProductType) != SUCCESS) {
+    fatal(headerId, 6, "Extract Header in extract level 1 product");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char* messageId) {
+  if (!*stream) return SUCCESS;
+  const FunctionStatus closed = OutputFile__close(*stream);
+  *stream = nullptr;
+  if (closed != SUCCESS) {
+    fatal(messageId, 10, strfmt("file '%s'", name.c_str()));
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+// Work that a later version of the program provides.
+FunctionStatus notAvailable(const char* messageId, const char* work) {
+  fatal(messageId, 0, strfmt("%s is not available in this version", work));
+  return FATAL;
+}
+
+}  // namespace
+
+FunctionStatus Config__openLevel_1_ProductStream(Config* config) {
+  config->Level_1_ProductStream = fopen(config->inputFilename, "rb");
+  if (!config->Level_1_ProductStream) {
+    fatal("5.7__719", 3, strfmt("input file '%s'", config->inputFilename),
+          "permissions and try again");
+    return FATAL;
+  }
+  if (File__getSize(config->Level_1_ProductStream, &config->ProductSize) != SUCCESS) {
+    fatal("5.7__726", 0, "Error getting file size of Level 1 Product");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus Config__getXcdFilename(const Config* config, std::string* name) {
+  const char* ext = nullptr;
+  switch (config->ProductType) {
+    case PRODUCT_EARTHSHINE: ext = "pcd"; break;
+    case PRODUCT_SUN: ext = "scd"; break;
+    case PRODUCT_MOON: ext = "mcd"; break;
+    default:
+      Log__Msg(LOG_EXTRACT_DATA, MODULE, "5.7__2702", FATAL, 0, "illegal product type", "");
+      return FATAL;
+  }
+  *name = strfmt("%s.%s", config->outputFilename, ext);
+  return SUCCESS;
+}
+
+FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
+                               int /*headerNeeded*/, int /*sunWritten*/,
+                               int /*groupLinePending*/) {
+  ProductPtr product(Level_1_Product__new());
+  if (!product) return FATAL;  // the allocation has written its line
+
+  if (Config__openLevel_1_ProductStream(config) != SUCCESS) {
+    fatal("5.7__1221", 5, "Error reading level 1 product");
+    return FATAL;
+  }
+  if (Level_1_Product__readStatic(product.get(), config->Level_1_ProductStream, convert) !=
+      SUCCESS) {
+    fatal("5.7__1235", 5, " PIR, FSR1, SPH1, FCD from Level 1 Product");
+    return FATAL;
+  }
+
+  // The side files are complete up to here before any selection is made, so
+  // they remain even when the work then fails.
+  std::string qaName, fcdName, xcdName;
+  config->QA_Stream = nullptr;
+  if (config->qaInfoFlag) {
+    qaName = strfmt("%s.%s", config->outputFilename, "qa1");
+    if (openSideFile(config, qaName, "w", &config->QA_Stream, "5.7__1258", "5.7__1270") !=
+        SUCCESS)
+      return FATAL;
+    QA__WriteSpectral(config->QA_Stream, &product->FCD);
+  }
+  config->FCD_DumpStream = nullptr;
+  config->xCD_DumpStream = nullptr;
+  if (config->calFileFlag) {
+    fcdName = strfmt("%s.%s", config->outputFilename, "fcd");
+    if (openSideFile(config, fcdName, "wb", &config->FCD_DumpStream, "5.7__1302", "5.7__1314") !=
+        SUCCESS)
+      return FATAL;
+    FCD__show(&product->FCD, config->FCD_DumpStream, 0);
+    // The parser never lets -w come with a listing, so the type is one of
+    // the three spectra here.
+    Config__getXcdFilename(config, &xcdName);
+    if (openSideFile(config, xcdName, "wb", &config->xCD_DumpStream, "5.7__1335", "5.7__1347") !=
+        SUCCESS)
+      return FATAL;
+  }
+
+  int type = PRODUCT_ILLEGAL;
+  if (Filter__getProductType(config, &type) != SUCCESS) {
+    fatal("5.7__1365", 0, "undefined extracted product type");
+    return FATAL;
+  }
+
+  off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
+  FSR1__GetFilePos(&product->FSR1, &startPCD, &startSCD, &startMCD, &startBandData);
+
+  switch (type) {
+    case PRODUCT_EARTHSHINE:
+    case PRODUCT_SUN:
+    case PRODUCT_MOON:
+    case PRODUCT_GEOLOCATION:
+      return notAvailable("5.7__1390", "The ground-pixel selection");
+    case PRODUCT_INFO:
+      return notAvailable("5.7__1391", "The product-information listing");
+    default:
+      break;  // no work
+  }
+
+  if (closeSideFile(&config->FCD_DumpStream, fcdName, "5.7__1539") != SUCCESS) return FATAL;
+  if (closeSideFile(&config->xCD_DumpStream, xcdName, "5.7__1550") != SUCCESS) return FATAL;
+  if (closeSideFile(&config->QA_Stream, qaName, "5.7__1561") != SUCCESS) return FATAL;
+  // Extract data written to standard output must not end truncated in a
+  // run that reports success.
+  const bool toStandardOutput = type <= PRODUCT_MOON && !config->qaInfoFlag &&
+                                config->outputFilename && config->outputFilename[0] == '-';
+  if (toStandardOutput && OutputFile__flush(stdout) != SUCCESS) {
+    fatal("5.7__1572", 6, "extract data on standard output");
+    return FATAL;
+  }
+  return SUCCESS;
+}

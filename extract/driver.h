@@ -1,0 +1,18 @@
+// The body of a run once the options are known and the log is open.
+#pragma once
+
+#include <string>
+
+#include "extract/config.h"
+#include "support/status.h"
+
+// Reads the product's static part, opens the side files the options ask for
+// and runs the work of the product type. The four flags are the initial
+// states of the extraction loop (albedo group start, header needed, solar
+// file written, group line pending).
+FunctionStatus Config__extract(Config* config, int convert, int groupStart, int headerNeeded,
+                               int sunWritten, int groupLinePending);
+FunctionStatus Config__openLevel_1_ProductStream(Config* config);
+// The name of the per-measurement dump file; FATAL for a product type
+// outside earthshine, sun and moon.
+FunctionStatus Config__getXcdFilename(const Config* config, std::string* name);

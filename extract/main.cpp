@@ -1,0 +1,49 @@
+// skarv: extracts calibrated spectra from a Level 1 product.
+#include <cstdio>
+#include <string>
+
+#include "extract/config.h"
+#include "extract/driver.h"
+#include "extract/extract_header.h"
+#include "extract/options.h"
+#include "extract/program.h"
+#include "support/log.h"
+#include "support/status.h"
+
+int main(int argc, char** argv) {
+  FunctionStatus status = SUCCESS;
+  Config* config = Config__new();
+  if (!config) return 1;
+
+  if (Filter__parseUserParameters(config, &config->ProductType, argc, argv) != SUCCESS) {
+    Config__delete(config);
+    return 4;
+  }
+
+  // The parser accepted the command line, so argv[0] is there.
+  const std::string logName = getBaseName(argv[0]) + ".err";
+  if (!Log__Open(logName.c_str(), 1)) {
+    Filter__writeORLA_Header(stderr);
+    std::fputs("Error while initializing the log file. Start the system again\n", stderr);
+    Config__delete(config);
+    return 4;
+  }
+
+  Filter__writeExtractHeader(config, stdout, config->ProductType);
+
+  config->SDR_StartBand = BAND_1A;
+  config->SDR_EndBand = BAND_4;
+  config->StartBand = BAND_1A;
+  config->EndBand = STRAYLIGHT_2A;
+
+  if (Config__extract(config, 1, 1, 1, 0, 1) != SUCCESS) {
+    status = FATAL;
+    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, 0, "Error extracting level 1 product",
+             "");
+  }
+
+  Log__Close();
+  Config__delete(config);
+  if (status == SUCCESS) return 0;
+  terminateExecution(logName.c_str());
+}

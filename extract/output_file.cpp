@@ -1,0 +1,51 @@
+#include "extract/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+bool isProduct(const Config* config, int fd) {
+  if (!config || !config->Level_1_ProductStream) return false;
+  struct stat product;
+  struct stat file;
+  if (fstat(fileno(config->Level_1_ProductStream), &product) != 0 || fstat(fd, &file) != 0)
+    return false;
+  return product.st_dev == file.st_dev && product.st_ino == file.st_ino;
+}
+
+}  // namespace
+
+FILE* OutputFile__open(const Config* config, const char* name, const char* mode) {
+  // Opened without truncation first, so that the product is recognised
+  // before anything in it is lost.
+  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (isProduct(config, fd)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
+}
+
+FunctionStatus OutputFile__close(FILE* stream) {
+  const bool failed = ferror(stream) != 0;
+  const bool closed = fclose(stream) == 0;
+  return !failed && closed ? SUCCESS : FATAL;
+}
+
+FunctionStatus OutputFile__flush(FILE* stream) {
+  const bool flushed = fflush(stream) == 0;
+  return flushed && !ferror(stream) ? SUCCESS : FATAL;
+}
