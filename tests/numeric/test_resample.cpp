@@ -1,0 +1,329 @@
+#include "numeric/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/numeric/numeric_test.h"
+
+namespace {
+
+class ResampleTest : public ::testing::Test {
+ protected:
+  LogCapture log;
+};
+
+constexpr float kUntouched = -999.0f;
+
+// Targets xq with a sentinel place on either side; the results of
+// fit_grid_<kind> over 1..size come back without the sentinels, which are
+// checked to stay untouched.
+template <typename Resampler>
+std::vector<float> resample(Resampler resampler, const std::vector<float>& x,
+                            const std::vector<float>& y, const std::vector<float>& targets) {
+  std::vector<float> xq(targets.size() + 2, 0.0f);
+  std::vector<float> yq(targets.size() + 2, kUntouched);
+  for (size_t k = 0; k < targets.size(); ++k) xq[k + 1] = targets[k];
+  resampler(x.data(), y.data(), static_cast<int>(x.size()), xq.data(), yq.data(), 1,
+            static_cast<int>(targets.size()));
+  EXPECT_EQ(yq.front(), kUntouched);
+  EXPECT_EQ(yq.back(), kUntouched);
+  return std::vector<float>(yq.begin() + 1, yq.end() - 1);
+}
+
+void akima(const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+  fit_grid_akima(x, y, static_cast<int16_t>(n), xq, yq, lo, hi);
+}
+
+const std::vector<float> kRunX = {0, 1, 2, 3, 4, 5};
+const std::vector<float> kRunY = {0, 0, 0, 1, 2, 3};
+
+}  // namespace
+
+TEST_F(ResampleTest, AkimaReproducesAStraightLineInsideAndOutside) {
+  const std::vector<float> x = {0, 1, 2.5f, 4, 7};
+  std::vector<float> y;
+  for (float v : x) y.push_back(2 * v + 1);
+  const std::vector<float> targets = {-1, 0, 0.5f, 2.5f, 3, 6.5f, 7, 9};
+  const auto out = resample(akima, x, y, targets);
+  for (size_t k = 0; k < targets.size(); ++k) EXPECT_FLOAT_EQ(out[k], 2 * targets[k] + 1) << k;
+  EXPECT_TRUE(logLines(log).empty());
+}
+
+// y = 0, 0, 0, 1, 2, 3 (x - 2 from x = 2 on): node slopes 0, 0, 0.5, 1, 1, 1. Interval 1 has the
+// cubic -0.5 h^2 + 0.5 h^3, interval 2 has 0.5 h + h^2 - 0.5 h^3.
+TEST_F(ResampleTest, AkimaWhereAConstantRunMeetsALinearRun) {
+  const std::vector<float> targets = {0.5f, 1, 1.5f, 2, 2.5f, 3.5f, 4.5f, 5};
+  const std::vector<float> expected = {0, 0, -0.0625f, 0, 0.4375f, 1.5f, 2.5f, 3};
+  const auto out = resample(akima, kRunX, kRunY, targets);
+  for (size_t k = 0; k < targets.size(); ++k) EXPECT_FLOAT_EQ(out[k], expected[k]) << targets[k];
+}
+
+TEST_F(ResampleTest, AkimaCoefficientsAndEvaluationAnywhere) {
+  // The caller's arrays have four spare places.
+  std::vector<double> x(10), y(10), a(5), b(5), c(5), d(5);
+  for (int k = 0; k < 6; ++k) {
+    x[k] = kRunX[k];
+    y[k] = kRunY[k];
+  }
+  akima_su(x.data(), y.data(), 6, a.data(), b.data(), c.data(), d.data());
+  const std::vector<double> slopes = {0, 0, 0.5, 1, 1};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(x[k], kRunX[k]);
+    EXPECT_EQ(y[k], kRunY[k]);
+    EXPECT_EQ(a[k], kRunY[k]);
+    EXPECT_DOUBLE_EQ(b[k], slopes[k]) << k;
+  }
+  EXPECT_DOUBLE_EQ(c[1], -0.5);
+  EXPECT_DOUBLE_EQ(d[1], 0.5);
+  EXPECT_DOUBLE_EQ(c[2], 1.0);
+  EXPECT_DOUBLE_EQ(d[2], -0.5);
+  // Targets in any order; a node starts its interval; beyond the ends the
+  // end pieces continue.
+  struct Case {
+    double xq, expected;
+  };
+  for (const Case t : {Case{4.5, 2.5}, Case{1.5, -0.0625}, Case{2.0, 0.0}, Case{6.0, 4.0},
+                       Case{-1.0, 0.0}, Case{2.5, 0.4375}}) {
+    double r = 99.0;
+    akima_po(6, x.data(), a.data(), b.data(), c.data(), d.data(), t.xq, r);
+    EXPECT_DOUBLE_EQ(r, t.expected) << t.xq;
+  }
+}
+
+TEST_F(ResampleTest, AkimaSearchNeverMovesBack) {
+  // After 3.5 (interval 3 to 4, the line 1 + h) the smaller 0.5 is
+  // evaluated on the same interval: 1 + (0.5 - 3) = -1.5.
+  const auto out = resample(akima, kRunX, kRunY, {3.5f, 0.5f});
+  EXPECT_FLOAT_EQ(out[0], 1.5f);
+  EXPECT_FLOAT_EQ(out[1], -1.5f);
+}
+
+TEST_F(ResampleTest, AkimaWritesOnlyTheInclusiveRange) {
+  std::vector<float> xq = {0.5f, 1.5f, 2.5f, 3.5f};
+  std::vector<float> yq(4, kUntouched);
+  fit_grid_akima(kRunX.data(), kRunY.data(), 6, xq.data(), yq.data(), 1, 2);
+  EXPECT_EQ(yq[0], kUntouched);
+  EXPECT_FLOAT_EQ(yq[1], -0.0625f);
+  EXPECT_FLOAT_EQ(yq[2], 0.4375f);
+  EXPECT_EQ(yq[3], kUntouched);
+  fit_grid_akima(kRunX.data(), kRunY.data(), 6, xq.data(), yq.data(), 3, 2);
+  EXPECT_EQ(yq[3], kUntouched);
+}
+
+TEST_F(ResampleTest, AkimaWithFewerThanThreePointsLeavesTheTargets) {
+  const auto out = resample(akima, {0, 1}, {5, 6}, {0.5f});
+  EXPECT_EQ(out[0], kUntouched);
+  const std::vector<LogLine> expected = {{"fit_grid_akima", "3.1_56", "ERROR",
+                                          kInvalidPrefix + "number of points: 2 (at least 3 needed)",
+                                          ""}};
+  EXPECT_EQ(logLines(log), expected);
+}
+
+TEST_F(ResampleTest, AkimaTakesMorePointsThanItsInitialWorkArrays) {
+  const int n = 5000;
+  std::vector<float> x(n), y(n);
+  for (int k = 0; k < n; ++k) {
+    x[k] = 0.5f * k;
+    y[k] = 2 * x[k] + 1;
+  }
+  const std::vector<float> targets = {1.25f, 1200.75f, 2499.25f, 2500.0f};
+  const auto out = resample(akima, x, y, targets);
+  for (size_t k = 0; k < targets.size(); ++k) EXPECT_NEAR(out[k], 2 * targets[k] + 1, 1e-3);
+  // A short call afterwards is unaffected.
+  const auto again = resample(akima, kRunX, kRunY, {1.5f});
+  EXPECT_FLOAT_EQ(again[0], -0.0625f);
+}
+
+TEST_F(ResampleTest, LinearInterpolationOfTwoPoints) {
+  EXPECT_FLOAT_EQ(LinearInterpolation(1.5f, 1, 2, 10, 20), 15.0f);
+  EXPECT_FLOAT_EQ(LinearInterpolation(4.0f, 1, 2, 10, 20), 40.0f);
+  EXPECT_FLOAT_EQ(LinearInterpolation(0.0f, 1, 2, 10, 20), 0.0f);
+  // A degenerate pair gives y1.
+  EXPECT_EQ(LinearInterpolation(5.0f, 2, 2, 10, 20), 20.0f);
+  EXPECT_EQ(LinearInterpolation(5.0f, 3, 2, 10, 20), 20.0f);
+}
+
+void linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+  fit_grid_linear(x, y, n, xq, yq, lo, hi);
+}
+
+TEST_F(ResampleTest, LinearResamplingOfThreePointsOntoFiveTargets) {
+  const auto out = resample(linear, {1, 2, 3}, {10, 20, 40}, {0, 1, 2, 2.5f, 4});
+  const std::vector<float> expected = {0, 10, 20, 30, 60};
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_FLOAT_EQ(out[k], expected[k]) << k;
+}
+
+TEST_F(ResampleTest, LinearReproducesAStraightLineAndNeverMovesBack) {
+  const auto line = resample(linear, {0, 1, 2.5f, 4}, {1, 3, 6, 9}, {-2, 0.5f, 3, 6});
+  const std::vector<float> expected = {-3, 2, 7, 13};
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_FLOAT_EQ(line[k], expected[k]) << k;
+  // 0 after 2.5 is taken on the segment from 2 to 3: 20 + (0 - 2) * 20.
+  const auto back = resample(linear, {1, 2, 3}, {10, 20, 40}, {2.5f, 0});
+  EXPECT_FLOAT_EQ(back[1], -20.0f);
+}
+
+TEST_F(ResampleTest, LinearWithOnePointLeavesTheTargets) {
+  const auto out = resample(linear, {1}, {10}, {0.5f, 2});
+  EXPECT_EQ(out[0], kUntouched);
+  EXPECT_EQ(out[1], kUntouched);
+  const std::vector<LogLine> expected = {{"fit_grid_linear", "3.1_57", "ERROR",
+                                          kInvalidPrefix + "number of points: 1 (at least 2 needed)",
+                                          ""}};
+  EXPECT_EQ(logLines(log), expected);
+}
+
+namespace {
+// 12 x^2 - 2 x^3 has zero slope at 0 and at 4, so the spline with zero end
+// slopes through its values is this cubic itself.
+double flatEndedCubic(double x) { return 12 * x * x - 2 * x * x * x; }
+}  // namespace
+
+TEST_F(ResampleTest, SplineReproducesACubicWithFlatEnds) {
+  const std::vector<float> x = {0, 0.5f, 1.5f, 2, 3, 4};
+  std::vector<float> y;
+  for (float v : x) y.push_back(static_cast<float>(flatEndedCubic(v)));
+  // Targets in any order, beyond both ends included.
+  const std::vector<float> targets = {2.75f, 0.25f, 4, 1, 3.5f, 1.75f, 5, -1, 0};
+  const auto out = resample(fit_grid_spline, x, y, targets);
+  for (size_t k = 0; k < targets.size(); ++k)
+    EXPECT_NEAR(out[k], flatEndedCubic(targets[k]), 1e-4) << targets[k];
+  EXPECT_TRUE(logLines(log).empty());
+}
+
+TEST_F(ResampleTest, SplineReturnsTheNodeValuesAndKeepsAConstant) {
+  const std::vector<float> x = {0, 1, 2.5f, 4, 7};
+  const auto nodes = resample(fit_grid_spline, x, {1, 3, 6, 9, 15}, x);
+  const std::vector<float> y = {1, 3, 6, 9, 15};
+  for (size_t k = 0; k < x.size(); ++k) EXPECT_FLOAT_EQ(nodes[k], y[k]);
+  const auto flat = resample(fit_grid_spline, x, {2, 2, 2, 2, 2}, {-1, 0.3f, 5.5f, 8});
+  for (float v : flat) EXPECT_FLOAT_EQ(v, 2.0f);
+}
+
+TEST_F(ResampleTest, SplineRefusesAbscissaeThatAreNotStrictlyAscending) {
+  struct Case {
+    std::vector<float> x;
+    const char* description;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 1, 2}, "abscissae: not strictly ascending from point 1 to point 2"},
+      {{0, 2, 1, 3}, "abscissae: not strictly ascending from point 1 to point 2"},
+      {{3, 2, 1, 0}, "abscissae: not strictly ascending from point 0 to point 1"},
+  };
+  std::vector<LogLine> expected;
+  for (const auto& c : cases) {
+    const auto out = resample(fit_grid_spline, c.x, {0, 1, 2, 3}, {0.5f, 1, 1.5f});
+    for (float v : out) EXPECT_EQ(v, kUntouched);
+    expected.push_back({"fit_grid_spline", "3.1_59", "ERROR", kInvalidPrefix + c.description, ""});
+  }
+  EXPECT_EQ(logLines(log), expected);
+}
+
+TEST_F(ResampleTest, SplineRefusesPointCountsOutsideItsRange) {
+  {
+    const auto out = resample(fit_grid_spline, {1}, {1}, {1});
+    EXPECT_EQ(out[0], kUntouched);
+  }
+  const int n = 32768;
+  std::vector<float> x(n), y(n, 1.0f);
+  for (int k = 0; k < n; ++k) x[k] = static_cast<float>(k);
+  const auto out = resample(fit_grid_spline, x, y, {10.5f});
+  EXPECT_EQ(out[0], kUntouched);
+  const std::vector<LogLine> expected = {
+      {"fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""},
+      {"fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""},
+  };
+  EXPECT_EQ(logLines(log), expected);
+}
+
+TEST_F(ResampleTest, SplineTakesMorePointsThanItsInitialWorkArrays) {
+  const int n = 2000;
+  std::vector<float> x(n), y(n);
+  for (int k = 0; k < n; ++k) {
+    x[k] = static_cast<float>(k);
+    y[k] = 3.0f;
+  }
+  const auto out = resample(fit_grid_spline, x, y, {0.5f, 1500.5f, 1998.5f});
+  for (float v : out) EXPECT_FLOAT_EQ(v, 3.0f);
+}
+
+TEST_F(ResampleTest, ClampedSplineWithTheTrueEndSlopesReproducesAnyCubic) {
+  // x^3 - 2x + 1, slope 3x^2 - 2.
+  auto p = [](double x) { return x * x * x - 2 * x + 1; };
+  const std::vector<double> x = {-1, 0, 0.5, 2, 3};
+  std::vector<double> y, y2(x.size());
+  for (double v : x) y.push_back(p(v));
+  spline1(x.data(), y.data(), 5, 3 * 1 - 2, 3 * 9 - 2, y2.data());
+  for (double t : {-1.5, -0.25, 0.7, 1.9, 2.5, 3.2}) {
+    double r = 0;
+    FunctionStatus status = INFO;
+    splint1(x.data(), y.data(), y2.data(), 5, t, r, status);
+    EXPECT_EQ(status, SUCCESS);
+    EXPECT_NEAR(r, p(t), 1e-12) << t;
+  }
+  // Natural ends have zero second derivative.
+  spline1(x.data(), y.data(), 5, 1e31, 1e31, y2.data());
+  EXPECT_EQ(y2[0], 0.0);
+  EXPECT_EQ(y2[4], 0.0);
+}
+
+TEST_F(ResampleTest, SplineEvaluationBetweenEqualAbscissaeFailsSilently) {
+  // A target below the repeated pair is bracketed by it.
+  const double x[] = {1, 1, 2}, y[] = {0, 1, 2}, y2[] = {0, 0, 0};
+  double r = 77.0;
+  FunctionStatus status = INFO;
+  splint1(x, y, y2, 3, 0.5, r, status);
+  EXPECT_EQ(status, ERROR);
+  EXPECT_EQ(r, 77.0);
+  EXPECT_TRUE(logLines(log).empty());
+}
+
+TEST_F(ResampleTest, PolynomialFitGivesTheCoefficientsConstantFirst) {
+  // 2 - 3x + 0.5x^2, exact in single precision at these points.
+  const std::vector<float> x = {-2, -1, 0, 1, 2, 4};
+  std::vector<float> y;
+  for (float v : x) y.push_back(2 - 3 * v + 0.5f * v * v);
+  double coef[3] = {};
+  CalculatePolynome(x.data(), y.data(), 6, coef, 3);
+  EXPECT_NEAR(coef[0], 2.0, 1e-9);
+  EXPECT_NEAR(coef[1], -3.0, 1e-9);
+  EXPECT_NEAR(coef[2], 0.5, 1e-9);
+  EXPECT_TRUE(logLines(log).empty());
+}
+
+TEST_F(ResampleTest, FailedPolynomialFitGivesZeroCoefficients) {
+  const std::vector<float> x = {0, 1}, y = {5, 6};
+  double coef[3] = {7, 7, 7};
+  CalculatePolynome(x.data(), y.data(), 2, coef, 3);
+  for (double c : coef) EXPECT_EQ(c, 0.0);
+  const auto lines = logLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].messageId, "5.1_65");
+  EXPECT_EQ(lines[1].messageId, "5.1_69");
+}
+
+TEST_F(ResampleTest, PolynomialResamplingWithOneCoefficientGivesTheMean) {
+  auto polyn1 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 1);
+  };
+  const auto out = resample(polyn1, {300, 500, 900, 1200}, {1, 2, 3, 6}, {0, 700, 5000});
+  for (float v : out) EXPECT_FLOAT_EQ(v, 3.0f);
+}
+
+TEST_F(ResampleTest, PolynomialResamplingReproducesAQuadratic) {
+  // 3 + 2u - u^2 with u = (x - 500) / 5000.
+  auto q = [](double x) {
+    const double u = (x - 500) / 5000;
+    return 3 + 2 * u - u * u;
+  };
+  auto polyn3 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 3);
+  };
+  const std::vector<float> x = {250, 400, 600, 750, 900};
+  std::vector<float> y;
+  for (float v : x) y.push_back(static_cast<float>(q(v)));
+  const std::vector<float> targets = {300, 500, 800, 1000};
+  const auto out = resample(polyn3, x, y, targets);
+  for (size_t k = 0; k < targets.size(); ++k) EXPECT_NEAR(out[k], q(targets[k]), 1e-5) << k;
+}
