@@ -1,0 +1,138 @@
+#include "product/pixel_par.h"
+
+#include <cstring>
+
+#include "product/record_io.h"
+
+namespace {
+
+constexpr char MODULE[] = "PixelPar";
+
+void fatal(const char* messageId, int kind, const char* description) {
+  Log__Msg(LOG_EXTRACT_DATA, MODULE, messageId, FATAL, kind, description, "");
+}
+
+template <typename Record>
+void copyCommon(const Record& r, UTC utc, const SPH1* sph, PixelPar* p) {
+  p->UTC = utc;
+  memcpy(p->ScienceDataIndex, r.xCD.ScienceDataIndex, sizeof p->ScienceDataIndex);
+  p->SpectralCalibrationIndex = r.SpectralCalibrationIndex;
+  p->LeakageParameterIndex = r.LeakageParameterIndex;
+  p->CorrectionFactor[0] = r.CorrectionFactor[0];
+  p->CorrectionFactor[1] = r.CorrectionFactor[1];
+  SPH1__getAuxiliaryParameter(sph, r.xCD.AuxiliaryData, &p->AuxiliaryParameter);
+}
+
+}  // namespace
+
+FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const SPH1* sph,
+                             unsigned productType, int measurementNumber, PixelPar* pixelPar,
+                             int convert) {
+  UTC utc;
+  if (productType == PIXEL_EARTHSHINE) {
+    PCD pcd;
+    if (PCD__ReadTime(stream, filePos, recordSize, &utc, &pcd, convert) != SUCCESS) {
+      fatal("5.1__205", product_io::KIND_READ, "PCD from level 1 product file");
+      return FATAL;
+    }
+    return PixelPar__Init(sph, measurementNumber, productType, &pcd, recordSize, pixelPar);
+  }
+  if (productType == PIXEL_SUN || productType == PIXEL_MOON) {
+    SMCD smcd;
+    if (SMCD__ReadTime(stream, filePos, recordSize, &utc, &smcd, convert) != SUCCESS) {
+      fatal("5.1__220", product_io::KIND_READ, "SCD or MCD from level 1 product file");
+      return FATAL;
+    }
+    return PixelPar__Init(sph, measurementNumber, productType, &smcd, recordSize, pixelPar);
+  }
+  fatal("5.1__231", product_io::KIND_NONE, "Illegal product type");
+  return FATAL;
+}
+
+FunctionStatus PixelPar__Init(const SPH1* sph, int measurementNumber, unsigned productType,
+                              const void* record, int /*recordSize*/, PixelPar* pixelPar) {
+  pixelPar->MeasurementNumber = measurementNumber;
+  if (productType == PIXEL_EARTHSHINE)
+    return PCD__GetSpectrumParameter(sph, static_cast<const PCD*>(record), pixelPar);
+  if (productType == PIXEL_SUN || productType == PIXEL_MOON)
+    return SMCD__GetSpectrumParameter(productType, sph, static_cast<const SMCD*>(record), pixelPar);
+  return FATAL;
+}
+
+FunctionStatus PCD__GetSpectrumParameter(const SPH1* sph, const PCD* pcd, PixelPar* pixelPar) {
+  copyCommon(*pcd, pcd->GeolocationC.UTC, sph, pixelPar);
+  pixelPar->GeolocationC = pcd->GeolocationC;
+  pixelPar->PolarizationC = pcd->PolarizationC;
+  return SUCCESS;
+}
+
+FunctionStatus SMCD__GetSpectrumParameter(unsigned productType, const SPH1* sph, const SMCD* smcd,
+                                          PixelPar* pixelPar) {
+  copyCommon(*smcd, smcd->UTC, sph, pixelPar);
+  if (productType != PIXEL_SUN && productType != PIXEL_MOON) return FATAL;
+  pixelPar->SunZenith = smcd->SunZenith;
+  pixelPar->SunAzimuth = smcd->SunAzimuth;
+  pixelPar->SecondZenith = smcd->SecondZenith;
+  pixelPar->SecondAzimuth = smcd->SecondAzimuth;
+  if (productType == PIXEL_SUN)
+    pixelPar->UsedInSunReference = smcd->MeanSunReference < 0.0f ? 0 : 1;
+  else
+    pixelPar->IlluminatedFraction = smcd->MeanSunReference;
+  return SUCCESS;
+}
+
+void PixelPar__show(const PixelPar* p, FILE* stream, unsigned productType, int geolocationFlag) {
+  char text[UTC_TEXT_SIZE] = {0};
+  if (UTC_2_ASCII(p->UTC, text) != SUCCESS) snprintf(text, sizeof text, "%s", UTC_PLACEHOLDER);
+  if (geolocationFlag) {
+    fprintf(stream, "Measurement Pixel %5d  ", p->MeasurementNumber);
+    fprintf(stream, "Date %s  %d  %d\n", text, static_cast<int>(p->UTC.days),
+            static_cast<int>(p->UTC.milliseconds));
+  } else {
+    fprintf(stream, "Measurement Pixel %5d  %s\n", p->MeasurementNumber, text);
+  }
+  fprintf(stream, "Dark Current & Noise Correction Factor\n");
+  fprintf(stream, "%f %f\n\n", p->CorrectionFactor[0], p->CorrectionFactor[1]);
+  fprintf(stream, "Spectral Calibration Index %d\n", p->SpectralCalibrationIndex);
+  fprintf(stream, "Leakage Parameter Index    %d\n", p->LeakageParameterIndex);
+  fprintf(stream, "Science Data Index\n");
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b)
+    fprintf(stream, "%s\t%d\n", ScienceData2Str(b), p->ScienceDataIndex[b]);
+  fprintf(stream, "\n");
+  switch (productType) {
+    case PIXEL_SUN:
+      fprintf(stream, "Sun angles Zenith, Azimuth %f %f\n", p->SunZenith, p->SunAzimuth);
+      fprintf(stream, "BSDF angles Zenith, Azimuth %f %f\n", p->SecondZenith, p->SecondAzimuth);
+      fprintf(stream, p->UsedInSunReference ? "used in sun reference spectrum\n"
+                                            : "not used in sun reference spectrum\n");
+      break;
+    case PIXEL_EARTHSHINE:
+      if (geolocationFlag) {
+        GeolocationC__show(&p->GeolocationC, stream);
+        fprintf(stream, "\n");
+      }
+      PolarizationC__show(&p->PolarizationC, stream);
+      fprintf(stream, "\n");
+      break;
+    case PIXEL_MOON:
+      fprintf(stream, "Sun angles Zenith, Azimuth %f %f\n", p->SunZenith, p->SunAzimuth);
+      fprintf(stream, "Moon angles Zenith, Azimuth %f %f\n", p->SecondZenith, p->SecondAzimuth);
+      fprintf(stream, "IlluminatedFraction %f\n", p->IlluminatedFraction);
+      break;
+    default:
+      break;
+  }
+}
+
+FunctionStatus CheckGap(const char* earlier, const char* current) {
+  if (earlier[0] == '\0' || current[0] == '\0') return ERROR;
+  UTC before, now;
+  FunctionStatus status = ASCII_2_UTC(earlier, &before);
+  if (status != SUCCESS) return status;
+  status = ASCII_2_UTC(current, &now);
+  if (status != SUCCESS) return status;
+  UTC limit;
+  status = UTC_Sub(before, UTC{0, 1510}, &limit);
+  if (status != SUCCESS) return status;
+  return UTC_Comp('<', now, limit) ? ERROR : SUCCESS;
+}
