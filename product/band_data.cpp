@@ -1,0 +1,91 @@
+#include "product/band_data.h"
+
+#include "product/record_io.h"
+#include "support/codec.h"
+#include "support/text.h"
+
+using namespace product_io;
+
+FunctionStatus Science__read(Science* science, FILE* stream, int n, int convert) {
+  int total = readBytes(&science->QualityFlag, 2, stream);
+  total += readBytes(&science->KeyDataCalibrationIndex, 2, stream);
+  total += readBytes(&science->CalibrationIndex, 2, stream);
+  total += readBytes(&science->IntegrationTime, 2, stream);
+  total += readBytes(science->Data, 2 * static_cast<size_t>(n), stream);
+  if (total != 2 * n + BAND_DATA_HEADER_SIZE) {
+    logLine("Science", "5.1__139", FATAL, KIND_READ,
+            strfmt("Science Data record, #read bytes: %d", total));
+    return FATAL;
+  }
+  if (convert) Science__Sun2Host(science, n);
+  return SUCCESS;
+}
+
+void Science__Sun2Host(Science* science, int n) {
+  Sun2Host(science->QualityFlag);
+  Sun2Host(science->CalibrationIndex);
+  Sun2Host(science->KeyDataCalibrationIndex);
+  Sun2Host(science->IntegrationTime);
+  for (int i = 0; i < n; ++i) Sun2Host(science->Data[i]);
+}
+
+int Science__show(const Science* science, FILE* stream, int n) {
+  fprintf(stream, "\n*** Science Data\n\n");
+  fprintf(stream, "Quality Flag               : %d\n", science->QualityFlag);
+  fprintf(stream, "KeyDataCalibration Index : %d\n", science->KeyDataCalibrationIndex);
+  fprintf(stream, "Calibration Index          : %d\n", science->CalibrationIndex);
+  fprintf(stream, "IntegrationTime            : %hu\n", science->IntegrationTime);
+  fprintf(stream, "\nIndex Data\n");
+  for (int i = 0; i < n; ++i) fprintf(stream, "%3d %hx\n", i, science->Data[i]);
+  return n;
+}
+
+FunctionStatus BDR__read(BDR* bdr, FILE* stream, int /*recordSize*/, uint16_t* buffer, int16_t n,
+                         int convert) {
+  if (buffer == nullptr) {
+    logLine("BDR", "5.1__77", FATAL, KIND_ALLOCATE, "Band Data");
+    return FATAL;
+  }
+  Science science;
+  science.Data = buffer;
+  if (Science__read(&science, stream, n, convert) != SUCCESS) {
+    logLine("BDR", "5.1__85", FATAL, KIND_READ, "Science record from Level 1 Product");
+    return FATAL;
+  }
+  bdr->QualityFlag = science.QualityFlag;
+  bdr->CalibrationIndex = science.CalibrationIndex;
+  bdr->KeyDataCalibrationIndex = science.KeyDataCalibrationIndex;
+  bdr->IntegrationTime = science.IntegrationTime;
+  return SUCCESS;
+}
+
+FunctionStatus Band__read(Band* band, FILE* stream, int n) {
+  int total = readBytes(&band->QualityFlag, 2, stream);
+  total += readBytes(&band->KeyDataCalibrationIndex, 2, stream);
+  total += readBytes(&band->CalibrationIndex, 2, stream);
+  uint16_t rawTime = 0;
+  total += readBytes(&rawTime, 2, stream);
+  band->IntegrationTime = static_cast<float>(rawTime);
+  for (int i = 0; i < n; ++i) {
+    uint16_t count = 0;
+    total += readBytes(&count, 2, stream);
+    band->Data[i] = static_cast<float>(count);
+  }
+  if (total != 2 * n + BAND_DATA_HEADER_SIZE) {
+    logLine("BandRecord", "4.2__2495", FATAL, KIND_READ,
+            strfmt("Band data record, #read bytes: %d", total));
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+int Band__Show(const Band* band, FILE* stream, int n) {
+  fprintf(stream, "\n*** Band Data\n\n");
+  fprintf(stream, "Quality Flag               : %d\n", band->QualityFlag);
+  fprintf(stream, "Calibration Index          : %d\n", band->CalibrationIndex);
+  fprintf(stream, "KeyDataCalibration Index : %d\n", band->KeyDataCalibrationIndex);
+  fprintf(stream, "IntegrationTime            : %f\n", band->IntegrationTime);
+  fprintf(stream, "\nIndex data:\n");
+  for (int i = 0; i < n; ++i) fprintf(stream, "%4d %6f\n", i, band->Data[i]);
+  return n;
+}
