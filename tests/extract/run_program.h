@@ -1,0 +1,125 @@
+// Test helper: runs the built program in a directory of its own and hands
+// back its exit code and what it wrote on standard output and error.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef SKARV_PROGRAM
+#error "SKARV_PROGRAM must name the built program"
+#endif
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A fresh directory that is removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "skarv_testXXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the program in dir with the words args (args[0] is the program path
+// as typed, which the program reports; the built program is what runs).
+// Standard input comes from stdinPath, or from an empty pipe when it is null. Standard output and
+// error are caught outside dir so that dir holds only what the run made.
+// stdoutPath, when given, replaces the captured standard output.
+inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const char* stdinPath = "/dev/null",
+                             const char* stdoutPath = nullptr) {
+  TempDir capture;
+  const std::string outPath = stdoutPath ? std::string(stdoutPath) : (capture / "out").string();
+  const std::string errPath = (capture / "err").string();
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int pipeEnds[2] = {-1, -1};
+  if (!stdinPath && pipe(pipeEnds) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    const int in = stdinPath ? open(stdinPath, O_RDONLY) : pipeEnds[0];
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    unsetenv("POSIXLY_CORRECT");
+    execv(SKARV_PROGRAM, argv.data());
+    _exit(127);
+  }
+  if (pipeEnds[0] >= 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+  }
+  ProgramRun run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!stdoutPath) run.out = readFile(outPath);
+  run.err = readFile(errPath);
+  return run;
+}
+
+// The fields of a log line: date, host, pid, system, module, message id,
+// status, description, action.
+inline std::vector<std::string> logFields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t sep; (sep = line.find(" ~ ", start)) != std::string::npos; start = sep + 3)
+    out.push_back(line.substr(start, sep - start));
+  if (line.size() >= start + 2) out.push_back(line.substr(start, line.size() - 2 - start));
+  return out;
+}
+
+// "module id status description" of every line of a log file.
+inline std::vector<std::string> logSummary(const std::filesystem::path& log) {
+  std::vector<std::string> out;
+  std::istringstream in(readFile(log));
+  for (std::string line; std::getline(in, line);) {
+    const auto f = logFields(line);
+    out.push_back(f.size() == 9 ? f[4] + " " + f[5] + " " + f[6] + " " + f[7]
+                                : "malformed: " + line);
+  }
+  return out;
+}

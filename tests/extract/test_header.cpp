@@ -1,0 +1,73 @@
+// The banner and the extract header written by themselves.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "expected_texts.h"
+#include "extract/config.h"
+#include "extract/extract_header.h"
+
+namespace {
+
+struct Header {
+  const char* name;
+  int type;
+  const char* letters;  // switches L A F S N P I B U in this order, as 0/1
+  int albedo;
+  int jump;
+  int xcorr;
+  std::string names;
+  const char* units;
+};
+
+const Header kHeaders[] = {
+    {"MoonAlbedo", 2, "101110101", 1, 0, 0, "Leakage Fixed Straylight Normalize Intensity Unit_Conversion ", UNITS_ALBEDO},
+    {"OtherTypeIsMoon", 7, "101110100", 0, 0, 0, "Leakage Fixed Straylight Normalize Intensity ", UNITS_WATT},
+    {"FpaPlaysNoPart", 0, "101111100", 0, 0, 0, "Leakage Fixed Straylight Normalize Polarization Intensity ", UNITS_WATT},
+    {"BsdfBeforeIntensity", 1, "111111111", 0, 1, 1,
+     "Leakage FPA Fixed Straylight Normalize Polarization BSDF Intensity Unit_Conversion "
+     "Radiance_Jump_Correction Cross-Correlation ",
+     UNITS_PHOTON},
+    {"NoNormalisation", 2, "101100100", 0, 0, 0, "Leakage Fixed Straylight Intensity ", UNITS_NONE},
+    {"NoLeakageBeatsAlbedo", 0, "001111101", 1, 0, 0, "Fixed Straylight Normalize Polarization Intensity Unit_Conversion ", UNITS_NONE},
+};
+
+class HeaderCase : public testing::TestWithParam<Header> {};
+
+TEST_P(HeaderCase, NamesAndUnits) {
+  const Header& h = GetParam();
+  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  // Letter order L A F S N P I B U maps to switch indices 0 1 2 3 4 5 6 7 8.
+  for (int i = 0; i < 9; ++i) c->calibrationFilter[i] = h.letters[i] == '1';
+  c->albedoFlag = h.albedo;
+  c->radianceJumpFlag = h.jump;
+  c->xCorrelationFlag = h.xcorr;
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* s = open_memstream(&buffer, &size);
+  EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, h.type), SUCCESS);
+  fclose(s);
+  EXPECT_EQ(std::string(buffer, size), extractHeader(h.names, h.units));
+  free(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, HeaderCase, testing::ValuesIn(kHeaders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Header, WriteErrorIsFatal) {
+  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  FILE* readOnly = fopen("/dev/null", "r");
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(Filter__writeORLA_Header(readOnly), FATAL);
+  EXPECT_EQ(Filter__writeExtractHeader(c.get(), readOnly, 0), FATAL);
+  fclose(readOnly);
+}
+
+TEST(Header, UnitsTexts) {
+  EXPECT_STREQ(PhotonUnits__Get(), UNITS_PHOTON);
+  EXPECT_STREQ(WattUnits__Get(), UNITS_WATT);
+}
+
+}  // namespace
