@@ -327,3 +327,17 @@ TEST_F(ResampleTest, PolynomialResamplingReproducesAQuadratic) {
   const auto out = resample(polyn3, x, y, targets);
   for (size_t k = 0; k < targets.size(); ++k) EXPECT_NEAR(out[k], q(targets[k]), 1e-5) << k;
 }
+
+TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
+  const int n = 32768;
+  std::vector<float> x(n), y(n, 1.0f);
+  for (int k = 0; k < n; ++k) x[k] = static_cast<float>(k);
+  auto polyn2 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 2);
+  };
+  const auto out = resample(polyn2, x, y, {10.5f});
+  EXPECT_EQ(out[0], kUntouched);
+  const std::vector<LogLine> expected = {
+      {"fit_grid_polyn", "3.1_60", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
+  EXPECT_EQ(logLines(log), expected);
+}
