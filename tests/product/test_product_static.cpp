@@ -452,7 +452,8 @@ TEST_P(NegativeCount, IsAFailedAllocationThatNeverReachesTheAllocator) {
   EXPECT_EQ(readStatic(built, product.get()), FATAL);
   std::vector<LogLine> lines = log.lines();
   expectLines(lines, GetParam().lines);
-  if (!lines.empty()) EXPECT_EQ(lines[0].action, "Increment the swap space and start the system again");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].action, "Increment the swap space and start the system again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NegativeCount, ::testing::ValuesIn(kNegativeCounts),

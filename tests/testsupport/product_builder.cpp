@@ -254,7 +254,7 @@ ProductDesc smallProduct() {
   s.softwareVersion = "2.21 ";
   s.keyDataVersion = "KD-07";
   s.productFormatVersion = 1;
-  s.timeCor = {12345, 18263, 43200000, 987654321, 3906250};
+  s.timeCor = {12345, 18262, 43200000, 987654321, 3906250};
   s.pmdEntry = 10;
   s.subsetCounterEntry = 2;
   s.integrationStatusEntry = 3;
@@ -264,7 +264,7 @@ ProductDesc smallProduct() {
   for (int k = 0; k < 3; ++k)
     for (int j = 0; j < 2; ++j) s.engConversion[k][j] = eng[k][j];
   PropagatorStateDesc& p = s.propagator;
-  p.stateVector = {18263, 1000, 12346, {7000.5f, -1200.25f, 3.75f}, {-1.5f, 7.25f, 0.0625f}};
+  p.stateVector = {18262, 1000, 12346, {7000.5f, -1200.25f, 3.75f}, {-1.5f, 7.25f, 0.0625f}};
   double att[3] = {0.125, 0.25, 0.375}, datt[3] = {-0.5, -0.75, -1.0};
   for (int i = 0; i < 3; ++i) {
     p.att[i] = att[i];
@@ -334,7 +334,7 @@ ProductDesc smallProduct() {
   f.sunMeanPmdWavelength[0] = 320.5f;
   f.sunMeanPmdWavelength[1] = 450.25f;
   f.sunMeanPmdWavelength[2] = 800.0f;
-  f.sunMeanDateDays = 18263;  // 01-JAN-2000
+  f.sunMeanDateDays = 18262;  // 01-JAN-2000
   f.sunMeanDateMilliseconds = 3600000;
   for (int set = 0; set < 2; ++set) {
     KeyDataL1Desc k;
