@@ -1,0 +1,313 @@
+// The extraction driver on products of the test builder: the static read,
+// the side files, the dispatch and the teardown.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "expected_texts.h"
+#include "extract/config.h"
+#include "extract/driver.h"
+#include "extract/output_file.h"
+#include "run_program.h"
+#include "tests/testsupport/log_capture.h"
+#include "tests/testsupport/product_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string P = "skarv";
+
+// The small product with two spectral sets whose wavelengths at pixels 10
+// and 1013 are known by hand (see the QA table below).
+skarv_test::BuiltProduct product() {
+  skarv_test::ProductDesc d = skarv_test::smallProduct();
+  d.fcd.spectral.assign(2, skarv_test::SpectralDesc{});
+  for (int c = 0; c < 4; ++c) {
+    d.fcd.spectral[0].coefficient[c][0] = 200 + 100 * c;
+    d.fcd.spectral[0].coefficient[c][1] = 0.5;
+  }
+  d.fcd.spectral[1].coefficient[0][2] = 1.0 / 1024;
+  d.fcd.spectral[1].coefficient[1][0] = 1;
+  d.fcd.spectral[1].coefficient[1][3] = 1.0 / (1 << 20);
+  d.fcd.spectral[1].coefficient[2][0] = 2;
+  d.fcd.spectral[1].coefficient[2][4] = 1.0 / (1 << 30);
+  d.fcd.spectral[1].coefficient[3][0] = -3;
+  d.fcd.spectral[1].coefficient[3][1] = 1;
+  d.fcd.spectralCalibrationIndex = 1;
+  return skarv_test::buildProduct(d);
+}
+
+const std::string QA_TABLE =
+    "\n\nFirst and last wavelength per channel\n\n"
+    "Channel_1         Channel_2         Channel_3         Channel_4         \n"
+    "205.000  706.500  305.000  806.500  405.000  906.500  505.000  1006.500 \n"
+    "0.098    1002.118 1.001    992.353  2.000    982.704  7.000    1010.000 \n";
+
+const std::string EARTHSHINE_HEADER = extractHeader(EARTHSHINE_NAMES, UNITS_PHOTON);
+const std::string SUN_HEADER = extractHeader(SUN_NAMES, UNITS_WATT);
+const std::string MOON_HEADER = extractHeader(MOON_NAMES, UNITS_PHOTON);
+
+const std::string NOT_AVAILABLE_SELECTION =
+    "Config 5.7__1390 FATAL The ground-pixel selection is not available in this version";
+const std::string NOT_AVAILABLE_INFO =
+    "Config 5.7__1391 FATAL The product-information listing is not available in this version";
+const std::string EXTRACTION_FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
+
+struct SideFiles {
+  const char* name;
+  std::vector<std::string> args;
+  std::string header;  // of standard output and of every side file
+  std::vector<std::string> log;
+  // Side files: name and the start of their contents; whole marks a file
+  // that must hold nothing more.
+  struct File {
+    const char* name;
+    std::string start;
+    bool whole;
+  };
+  std::vector<File> files;
+};
+
+const SideFiles kRuns[] = {
+    {"QaFile",
+     {"-q", "product.l1", "out"},
+     EARTHSHINE_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {{"out.qa1", EARTHSHINE_HEADER + QA_TABLE, true}}},
+    {"DumpFiles",
+     {"-w", "product.l1", "out"},
+     EARTHSHINE_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {{"out.fcd",
+       EARTHSHINE_HEADER + "\nFCD\n\nDetector Confidence Flags\nChannel 1 ", false},
+      {"out.pcd", EARTHSHINE_HEADER, true}}},
+    {"SunDumps",
+     {"-s", "-w", "product.l1", "out"},
+     SUN_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {{"out.fcd", SUN_HEADER + "\nFCD\n\n", false}, {"out.scd", SUN_HEADER, true}}},
+    {"MoonDumpsAndQa",
+     {"-m", "-q", "3", "-w", "product.l1", "out"},
+     MOON_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {{"out.qa1", MOON_HEADER + QA_TABLE, true},
+      {"out.fcd", MOON_HEADER + "\nFCD\n\n", false},
+      {"out.mcd", MOON_HEADER, true}}},
+    {"StandardOutputName",
+     {"product.l1", "-"},
+     EARTHSHINE_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {}},
+    {"GeolocationListing",
+     {"-g", "product.l1"},
+     EARTHSHINE_HEADER,
+     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {}},
+    {"InfoListing", {"-i", "product.l1"}, EARTHSHINE_HEADER, {NOT_AVAILABLE_INFO, EXTRACTION_FAILED}, {}},
+};
+
+class DriverRun : public testing::TestWithParam<SideFiles> {};
+
+TEST_P(DriverRun, SideFilesHoldTheirFirstContentsEvenWhenTheRunFails) {
+  const SideFiles& r = GetParam();
+  TempDir dir;
+  ASSERT_TRUE(product().writeFile((dir / "product.l1").string()));
+  std::vector<std::string> args = r.args;
+  args.insert(args.begin(), P);
+  const ProgramRun run = runProgram(dir.path(), args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, r.header);
+  EXPECT_EQ(logSummary(dir / "skarv.err"), r.log);
+  std::set<std::string> expectedFiles = {"product.l1", "skarv.err"};
+  for (const auto& f : r.files) {
+    expectedFiles.insert(f.name);
+    const std::string text = readFile(dir / f.name);
+    if (f.whole)
+      EXPECT_EQ(text, f.start) << f.name;
+    else
+      EXPECT_EQ(text.substr(0, f.start.size()), f.start) << f.name;
+  }
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir.path())) found.insert(e.path().filename());
+  EXPECT_EQ(found, expectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, DriverRun, testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriverRun, FixedCalibrationDumpIsCompleteBeforeTheSelection) {
+  TempDir dir;
+  ASSERT_TRUE(product().writeFile((dir / "product.l1").string()));
+  runProgram(dir.path(), {P, "-w", "product.l1", "out"});
+  const std::string dump = readFile(dir / "out.fcd");
+  // The last block of the dump is the pre-flight key data of the last
+  // scan-mirror angle, 1024 rows ending with pixel 1023 and an empty line.
+  EXPECT_NE(dump.find("BCR\nBand  Channel  Start  End\n"), std::string::npos);
+  EXPECT_NE(dump.find("Spectral Calibration Index 1\n\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(dump, std::regex("\n  1023\t[^\n]*\n\n$"))) << dump.substr(dump.size() - 200);
+}
+
+// A run never writes over its own input, whatever name leads to it.
+TEST(DriverRun, NoSideFileIsTheProduct) {
+  const struct {
+    const char* name;
+    const char* option;
+    const char* input;
+    const char* link;  // a second name of the product, or null
+    bool hard;
+    std::string line;
+  } cases[] = {
+      {"QaFileNamedAsInput", "-q", "out.qa1", nullptr, false,
+       "Config 5.7__1258 FATAL Can't open output file 'out.qa1'"},
+      {"FcdHardLink", "-w", "product.l1", "out.fcd", true,
+       "Config 5.7__1302 FATAL Can't open output file 'out.fcd'"},
+      {"PcdSymbolicLink", "-w", "product.l1", "out.pcd", false,
+       "Config 5.7__1335 FATAL Can't open output file 'out.pcd'"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto built = product();
+    ASSERT_TRUE(built.writeFile((dir / c.input).string()));
+    if (c.link) {
+      if (c.hard)
+        fs::create_hard_link(dir / c.input, dir / c.link);
+      else
+        fs::create_symlink(c.input, dir / c.link);
+    }
+    const ProgramRun run = runProgram(dir.path(), {P, c.option, c.input, "out"});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(logSummary(dir / "skarv.err"), (std::vector<std::string>{c.line, EXTRACTION_FAILED}))
+        << c.name;
+    const std::string after = readFile(dir / c.input);
+    EXPECT_TRUE(after == std::string(built.bytes.begin(), built.bytes.end())) << c.name;
+  }
+}
+
+TEST(DriverRun, BadStaticPartEndsTheRun) {
+  TempDir dir;
+  auto built = product();
+  built.setI16(built.at.spectralIndex, 2);  // only two sets
+  ASSERT_TRUE(built.writeFile((dir / "product.l1").string()));
+  const ProgramRun run = runProgram(dir.path(), {P, "-q", "product.l1", "out"});
+  EXPECT_EQ(run.exitCode, 1);
+  const auto log = logSummary(dir / "skarv.err");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2],
+            "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product");
+  EXPECT_FALSE(fs::exists(dir / "out.qa1")) << "no side file before the static read succeeded";
+}
+
+// ---------------------------------------------------------------------------
+// In-process: the paths that the command line cannot reach yet.
+
+struct ConfigDeleter {
+  void operator()(Config* c) const {
+    if (c->Level_1_ProductStream) fclose(c->Level_1_ProductStream);
+    Config__delete(c);
+  }
+};
+using ConfigPtr = std::unique_ptr<Config, ConfigDeleter>;
+
+ConfigPtr qaListingConfig(const std::string& input, const std::string& output) {
+  ConfigPtr c(Config__new());
+  Filter__setDefaultValues(c.get(), 0);
+  c->infoFlag = 1;
+  c->qaInfoFlag = 1;  // type 5: no work, straight to the teardown
+  c->inputFilename = strdup(input.c_str());
+  c->outputFilename = strdup(output.c_str());
+  return c;
+}
+
+void freeNames(Config* c) {
+  free(const_cast<char*>(c->inputFilename));
+  free(const_cast<char*>(c->outputFilename));
+}
+
+TEST(Driver, TypeWithoutWorkTearsDownAndSucceeds) {
+  TempDir dir;
+  ASSERT_TRUE(product().writeFile((dir / "p.l1").string()));
+  ConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
+  skarv_test::LogCapture log;
+  EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), SUCCESS);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(c->QA_Stream, nullptr);
+  ASSERT_NE(c->Level_1_ProductStream, nullptr) << "the product stays open";
+  EXPECT_EQ(c->ProductSize, static_cast<long>(fs::file_size(dir / "p.l1")));
+  EXPECT_EQ(readFile(dir / "o.qa1"), EARTHSHINE_HEADER + QA_TABLE);
+  freeNames(c.get());
+}
+
+TEST(Driver, SideFileThatCannotBeWrittenIsFatalAtItsClose) {
+  TempDir dir;
+  ASSERT_TRUE(product().writeFile((dir / "p.l1").string()));
+  fs::create_symlink("/dev/full", dir / "o.qa1");
+  ConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
+  skarv_test::LogCapture log;
+  EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), FATAL);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].messageId, "5.7__1561");
+  EXPECT_EQ(lines[0].description, "Can't close file '" + (dir / "o.qa1").string() + "'");
+  freeNames(c.get());
+}
+
+TEST(Driver, XcdNameByProductType) {
+  ConfigPtr c(Config__new());
+  c->outputFilename = "run";
+  const char* expected[] = {"run.pcd", "run.scd", "run.mcd"};
+  for (int type = 0; type < 3; ++type) {
+    c->ProductType = type;
+    std::string name;
+    EXPECT_EQ(Config__getXcdFilename(c.get(), &name), SUCCESS);
+    EXPECT_EQ(name, expected[type]);
+  }
+  skarv_test::LogCapture log;
+  c->ProductType = 3;
+  std::string name = "unchanged";
+  EXPECT_EQ(Config__getXcdFilename(c.get(), &name), FATAL);
+  EXPECT_EQ(name, "unchanged");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].system, "EXTRACT_DATA");
+  EXPECT_EQ(lines[0].messageId, "5.7__2702");
+  EXPECT_EQ(lines[0].description, "illegal product type");
+}
+
+TEST(OutputFile, WriteErrorsAreSeenAtFlushAndClose) {
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  fputs("data", full);
+  EXPECT_EQ(OutputFile__flush(full), FATAL);
+  EXPECT_EQ(OutputFile__close(full), FATAL);
+
+  TempDir dir;
+  FILE* ok = OutputFile__open(nullptr, (dir / "f").c_str(), "w");
+  ASSERT_NE(ok, nullptr);
+  fputs("data", ok);
+  EXPECT_EQ(OutputFile__flush(ok), SUCCESS);
+  EXPECT_EQ(OutputFile__close(ok), SUCCESS);
+  EXPECT_EQ(readFile(dir / "f"), "data");
+}
+
+TEST(OutputFile, OpenTruncatesOtherFilesButRefusesTheProduct) {
+  TempDir dir;
+  writeFile(dir / "old", "old contents");
+  writeFile(dir / "prod", "product bytes");
+  ConfigPtr c(Config__new());
+  c->Level_1_ProductStream = fopen((dir / "prod").c_str(), "rb");
+  FILE* f = OutputFile__open(c.get(), (dir / "old").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(OutputFile__close(f), SUCCESS);
+  EXPECT_EQ(readFile(dir / "old"), "");
+  EXPECT_EQ(OutputFile__open(c.get(), (dir / "prod").c_str(), "wb"), nullptr);
+  EXPECT_EQ(readFile(dir / "prod"), "product bytes");
+}
+
+}  // namespace
