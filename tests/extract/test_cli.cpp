@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -33,9 +32,16 @@ std::set<std::string> entries(const fs::path& dir) {
   return out;
 }
 
-std::string fatalEnd(const std::string& log) {
-  return "FATAL problems found during the execution. See the messages in the log file '" + log +
-         "' \\(Pid [0-9]+\\) for a detailed description\n";
+// The final message of a failed run, with any process id.
+bool isFatalEnd(const std::string& err, const std::string& log) {
+  const std::string head = "FATAL problems found during the execution. See the messages in the "
+                           "log file '" + log + "' (Pid ";
+  const std::string tail = ") for a detailed description\n";
+  if (err.size() < head.size() + tail.size() + 1 || err.compare(0, head.size(), head) != 0 ||
+      err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string pid = err.substr(head.size(), err.size() - head.size() - tail.size());
+  return pid.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::vector<std::string> openFailureChain(const std::string& input) {
@@ -312,7 +318,7 @@ TEST_P(AcceptedLine, HeaderOnStandardOutputThenTheFatalChain) {
   const ProgramRun run = runProgram(dir.path(), withProgram(a.args));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, extractHeader(a.names, a.units));
-  EXPECT_TRUE(std::regex_match(run.err, std::regex(fatalEnd("skarv.err")))) << run.err;
+  EXPECT_TRUE(isFatalEnd(run.err, "skarv.err")) << run.err;
   EXPECT_EQ(logSummary(dir / "skarv.err"), openFailureChain(a.input));
 }
 
@@ -335,7 +341,7 @@ TEST(LogFile, NamedFromTheProgramPath) {
     const ProgramRun run = runProgram(dir.path(), {c.path, "missing.l1", "out"});
     EXPECT_EQ(run.exitCode, 1) << c.path;
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{c.log}) << c.path;
-    EXPECT_TRUE(std::regex_match(run.err, std::regex(fatalEnd(c.log)))) << run.err;
+    EXPECT_TRUE(isFatalEnd(run.err, c.log)) << run.err;
   }
 }
 

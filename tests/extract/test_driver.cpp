@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -151,7 +150,10 @@ TEST(DriverRun, FixedCalibrationDumpIsCompleteBeforeTheSelection) {
   // scan-mirror angle, 1024 rows ending with pixel 1023 and an empty line.
   EXPECT_NE(dump.find("BCR\nBand  Channel  Start  End\n"), std::string::npos);
   EXPECT_NE(dump.find("Spectral Calibration Index 1\n\n"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(dump, std::regex("\n  1023\t[^\n]*\n\n$"))) << dump.substr(dump.size() - 200);
+  const size_t lastRow = dump.rfind("\n  1023\t");
+  ASSERT_NE(lastRow, std::string::npos);
+  EXPECT_EQ(dump.find('\n', lastRow + 1), dump.size() - 2);
+  EXPECT_EQ(dump.substr(dump.size() - 2), "\n\n");
 }
 
 // A run never writes over its own input, whatever name leads to it.
