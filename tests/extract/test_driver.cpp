@@ -192,6 +192,37 @@ TEST(DriverRun, NoSideFileIsTheProduct) {
   }
 }
 
+// Names have no length limit of their own; only what the operating system
+// refuses fails, with the open-failure line.
+TEST(DriverRun, LongOutputNames) {
+  TempDir dir;
+  ASSERT_TRUE(product().writeFile((dir / "product.l1").string()));
+  fs::path deep = dir.path();
+  std::string relative;
+  for (int i = 0; i < 4; ++i) {
+    const std::string part(100, static_cast<char>('a' + i));
+    deep /= part;
+    relative += part + "/";
+  }
+  fs::create_directories(deep);
+  const std::string longName = relative + "out";  // more than 400 characters
+  ProgramRun run = runProgram(dir.path(), {P, "-q", "product.l1", longName});
+  EXPECT_EQ(logSummary(dir / "skarv.err"), (std::vector<std::string>{NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED}));
+  EXPECT_EQ(readFile(deep / "out.qa1"), EARTHSHINE_HEADER + QA_TABLE);
+
+  TempDir dir2;
+  ASSERT_TRUE(product().writeFile((dir2 / "product.l1").string()));
+  const std::string tooLong(300, 'x');  // one name above the system's limit
+  run = runProgram(dir2.path(), {P, "-q", "product.l1", tooLong});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(logSummary(dir2 / "skarv.err"),
+            (std::vector<std::string>{
+                // the log cuts a description at 255 characters
+                "Config 5.7__1258 FATAL " +
+                    ("Can't open output file '" + tooLong + ".qa1'").substr(0, 255),
+                EXTRACTION_FAILED}));
+}
+
 TEST(DriverRun, BadStaticPartEndsTheRun) {
   TempDir dir;
   auto built = product();
