@@ -1,5 +1,7 @@
 #include "product/fcd.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "product/record_io.h"
@@ -27,14 +29,31 @@ FunctionStatus checkTotal(int total, int expected, const char* module, const cha
   return FATAL;
 }
 
+// Bytes between the stream position and the end of a regular file; -1 when
+// the stream has no known end.
+off_t bytesLeft(FILE* stream) {
+  struct stat st;
+  off_t here = ftello(stream);
+  if (here < 0 || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size > here ? st.st_size - here : 0;
+}
+
 // Allocates the block of a counted array. A negative count is reported like
 // a failed allocation but never reaches the allocator (its size would wrap).
+// A count larger than the rest of the file can hold gets room only for the
+// sets that can be there and the one that then fails to read: the read ends
+// with the same lines, without taking memory for sets that do not exist.
 template <typename T>
-bool allocateBlock(int16_t count, int recordSize, T** block, const char* messageId,
+bool allocateBlock(int16_t count, int recordSize, T** block, FILE* stream, const char* messageId,
                    const char* what) {
   int bytes = count * recordSize;
   *block = nullptr;
-  if (count > 0) *block = static_cast<T*>(malloc(static_cast<size_t>(bytes)));
+  if (count > 0) {
+    off_t sets = count;
+    off_t left = bytesLeft(stream);
+    if (left >= 0 && left / recordSize + 1 < sets) sets = left / recordSize + 1;
+    *block = static_cast<T*>(malloc(static_cast<size_t>(sets) * static_cast<size_t>(recordSize)));
+  }
   if (*block == nullptr) {
     logLine("skarv", messageId, FATAL, KIND_ALLOCATE,
             strfmt("FCD, memory for %s, #bytes to allocate: %d", what, bytes));
@@ -269,7 +288,7 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   if (convert) Sun2Host(fcd->Nleak);
   fcd->LeakageC = nullptr;
   if (fcd->Nleak != 0) {
-    if (!allocateBlock(fcd->Nleak, LEAKAGE_C_SIZE, &fcd->LeakageC, "5.2__311", "Leakage Parameter"))
+    if (!allocateBlock(fcd->Nleak, LEAKAGE_C_SIZE, &fcd->LeakageC, stream, "5.2__311", "Leakage Parameter"))
       return FATAL;
     for (int i = 0; i < fcd->Nleak; ++i) {
       if (LeakageC__read(&fcd->LeakageC[i], stream, convert) != SUCCESS) {
@@ -294,7 +313,7 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   if (convert) Sun2Host(fcd->Nhot);
   fcd->HotPixelC = nullptr;
   if (fcd->Nhot != 0) {
-    if (!allocateBlock(fcd->Nhot, HOT_PIXEL_C_SIZE, &fcd->HotPixelC, "5.2__385", "Hot Pixels"))
+    if (!allocateBlock(fcd->Nhot, HOT_PIXEL_C_SIZE, &fcd->HotPixelC, stream, "5.2__385", "Hot Pixels"))
       return FATAL;
     for (int i = 0; i < fcd->Nhot; ++i) {
       if (HotPixelC__read(&fcd->HotPixelC[i], stream, convert) != SUCCESS) {
@@ -314,7 +333,7 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   if (convert) Sun2Host(fcd->Nspec);
   fcd->SpectralC = nullptr;
   if (fcd->Nspec != 0) {
-    if (!allocateBlock(fcd->Nspec, SPECTRAL_C_SIZE, &fcd->SpectralC, "5.2__448", "spectral parameter"))
+    if (!allocateBlock(fcd->Nspec, SPECTRAL_C_SIZE, &fcd->SpectralC, stream, "5.2__448", "spectral parameter"))
       return FATAL;
     for (int i = 0; i < fcd->Nspec; ++i) {
       if (SpectralC__read(&fcd->SpectralC[i], stream, convert) != SUCCESS) {
@@ -345,7 +364,7 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   if (convert) Sun2Host(fcd->Nang);
   fcd->KeyDataCalibrationL1 = nullptr;
   if (fcd->Nang != 0) {
-    if (!allocateBlock(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, &fcd->KeyDataCalibrationL1, "5.2__534",
+    if (!allocateBlock(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, &fcd->KeyDataCalibrationL1, stream, "5.2__534",
                        "KeyDataCalibrationL1 Par."))
       return FATAL;
     for (int i = 0; i < fcd->Nang; ++i) {

@@ -161,7 +161,7 @@ void TYR_PropagatorState__Sun2Host(TYR_PropagatorState* ps) {
 FunctionStatus TYR_PropagatorState__Write(FILE* stream, const TYR_PropagatorState* ps) {
   if (StateVectorC__write(&ps->StateVectorC, stream) != SUCCESS) {
     logLine("TYR_PropagatorState", "5.1__201", FATAL, KIND_WRITE,
-            strfmt("TYR_PropagatorState, StateVector, #written bytes: %d", 0));
+            strfmt("TYR_PropagatorState, StateVector, #written bytes: %d", 0));  // nothing before it
     return FATAL;
   }
   int total = STATE_VECTOR_SIZE;

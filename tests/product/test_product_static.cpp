@@ -459,6 +459,32 @@ TEST_P(NegativeCount, IsAFailedAllocationThatNeverReachesTheAllocator) {
 INSTANTIATE_TEST_SUITE_P(Counts, NegativeCount, ::testing::ValuesIn(kNegativeCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A count larger than the rest of the file can hold ends like a truncated
+// file: the set that runs past the end fails with the bytes it found.
+TEST_F(StaticRead, CountBeyondTheEndOfTheFileFailsAtTheFirstMissingSet) {
+  BuiltProduct built = buildProduct(desc);
+  built.setI16(built.at.nleak, 32767);
+  size_t left = built.bytes.size() - (built.at.nleak + 2);
+  EXPECT_EQ(readStatic(built, product.get()), FATAL);
+  char set[32];
+  snprintf(set, sizeof set, "%4zu", left / 16404);
+  expectLines(log.lines(),
+              {{"Leakage", "5.1__343",
+                "Can't read Leakage Calibration Parameter, #read bytes: " + std::to_string(left % 16404)},
+               {"skarv", "5.2__322", std::string("Can't read FCD, Leakage Parameter[") + set + "]"},
+               kFcdLine});
+  EXPECT_EQ(product->FCD.Nleak, 32767);
+}
+
+TEST_F(StaticRead, CountOneBeyondTheLastSetFailsWithNothingRead) {
+  BuiltProduct built = buildProduct(desc);
+  built.setI16(built.at.nang, 3);  // the file holds two sets after the count
+  EXPECT_EQ(readStatic(built, product.get()), FATAL);
+  expectLines(log.lines(), {{"KeyDataCalibrationL1", "5.1__71", "Can't read KeyDataCalibrationL1, #read bytes: 0"},
+                            {"skarv", "5.2__547", "Can't read FCD, KeyDataCalibrationL1[   2]"},
+                            kFcdLine});
+}
+
 // ------------------------------------------------ file structure pairs
 
 struct PairCase {
