@@ -1,26 +1,33 @@
-// Test helper: sends the process log to a temporary file and hands back the
-// lines written since the capture began.
+// Test helper: sends the process log to a temporary file for the lifetime of
+// the object and gives back the lines written to it, split into their fields.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/log.h"
 
+namespace skarv_test {
+
+// The fields of a line after the date, host and process id.
+struct LogLine {
+  std::string system, module, messageId, status, description, action;
+};
+
 class LogCapture {
  public:
   LogCapture() {
-    char name[] = "/tmp/skarv_logXXXXXX";
+    char name[] = "/tmp/skarv_test_log_XXXXXX";
     const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
+    if (fd < 0) throw std::runtime_error("log capture: no temporary file");
+    close(fd);
     path_ = name;
-    Log__Open(path_.c_str(), 1);
+    if (Log__Open(path_.c_str(), 1) != 1) throw std::runtime_error("log capture: log not opened");
   }
   ~LogCapture() {
     Log__Close();
@@ -31,40 +38,53 @@ class LogCapture {
 
   const std::string& path() const { return path_; }
 
-  std::vector<std::string> lines() const {
-    std::ifstream in(path_);
+  // The lines as written, without their line breaks.
+  std::vector<std::string> rawLines() const {
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
-
-  // The fields of a line after the date, host and pid: system, module,
-  // message id, status, description, action.
-  static std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-      const size_t sep = line.find(" ~ ", start);
-      if (sep == std::string::npos) break;
-      out.push_back(line.substr(start, sep - start));
-      start = sep + 3;
+    FILE* stream = std::fopen(path_.c_str(), "r");
+    if (stream == nullptr) return out;
+    std::string line;
+    for (int c; (c = std::fgetc(stream)) != EOF;) {
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else {
+        line += static_cast<char>(c);
+      }
     }
-    // The last field ends with " ~" at the end of the line.
-    if (line.size() >= start + 2 && line.compare(line.size() - 2, 2, " ~") == 0)
-      out.push_back(line.substr(start, line.size() - 2 - start));
+    std::fclose(stream);
     return out;
   }
 
-  // Descriptions of all lines, in order.
+  // A line is nine fields, each followed by " ~"; a malformed line comes back
+  // whole as its description.
+  std::vector<LogLine> lines() const {
+    std::vector<LogLine> result;
+    for (std::string line : rawLines()) {
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, " ~") == 0) line.resize(line.size() - 2);
+      std::vector<std::string> fields;
+      size_t start = 0;
+      for (size_t pos; (pos = line.find(" ~ ", start)) != std::string::npos; start = pos + 3)
+        fields.push_back(line.substr(start, pos - start));
+      fields.push_back(line.substr(start));
+      if (fields.size() == 9)
+        result.push_back({fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+      else
+        result.push_back({"", "", "", "", line, ""});
+    }
+    return result;
+  }
+
   std::vector<std::string> descriptions() const {
     std::vector<std::string> out;
-    for (const auto& l : lines()) {
-      auto f = fields(l);
-      out.push_back(f.size() >= 9 ? f[7] : std::string("<malformed: ") + l + ">");
-    }
+    for (const auto& l : lines()) out.push_back(l.description);
     return out;
   }
 
  private:
   std::string path_;
 };
+
+}  // namespace skarv_test
+
+using skarv_test::LogCapture;

@@ -21,16 +21,10 @@ inline std::ostream& operator<<(std::ostream& os, const LogLine& l) {
             << l.description << " | " << l.action << "}";
 }
 
+
 inline std::vector<LogLine> logLines(const LogCapture& log) {
   std::vector<LogLine> out;
-  for (const auto& line : log.lines()) {
-    const auto f = LogCapture::fields(line);
-    if (f.size() < 9) {
-      out.push_back({"<malformed>", line, "", "", ""});
-      continue;
-    }
-    out.push_back({f[4], f[5], f[6], f[7], f[8]});
-  }
+  for (const auto& l : log.lines()) out.push_back({l.module, l.messageId, l.status, l.description, l.action});
   return out;
 }
 

@@ -13,6 +13,12 @@
 #include "support/status.h"
 #include "tests/common/log_capture.h"
 
+
+// All nine fields, the first three (date, host, pid) left empty.
+[[maybe_unused]] static std::vector<std::string> fieldsOf(const skarv_test::LogLine& l) {
+  return {"", "", "", l.system, l.module, l.messageId, l.status, l.description, l.action};
+}
+
 namespace {
 
 TEST(Status, Words) {
@@ -24,7 +30,7 @@ TEST(Status, Words) {
 TEST(Log, LineFormat) {
   LogCapture log;
   Log__Msg(0, "UTC", "5.1__994", FATAL, 5, "UTC Time, #read bytes: 4", "");
-  const auto lines = log.lines();
+  const auto lines = log.rawLines();
   ASSERT_EQ(lines.size(), 1u);
   char host[25];
   Sys__GetHostName(host, 24);
@@ -54,7 +60,7 @@ TEST(Log, OnlyErrorAndFatalAreWritten) {
   Log__Msg(2, "Mod", "id", ERROR, 1, "d", "");
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
-  const auto f = LogCapture::fields(lines[0]);
+  const auto f = fieldsOf(lines[0]);
   EXPECT_EQ(f.at(3), "EXTRACT_DATA");
   EXPECT_EQ(f.at(6), "ERROR");
   EXPECT_EQ(f.at(7), "Program error: d");
@@ -69,22 +75,24 @@ TEST(Log, FieldCuttingAndSubstitution) {
   Log__Msg(0, "m", "id", FATAL, 0, "", "");
   const std::string longDescription(300, 'd');
   Log__Msg(0, "m", "id", FATAL, 3, longDescription.c_str(), std::string(300, 'a').c_str());
-  const auto lines = log.lines();
+  const auto lines = log.rawLines();
+  const auto parsed = log.lines();
   ASSERT_EQ(lines.size(), 4u);
-  auto f = LogCapture::fields(lines[0]);
+  ASSERT_EQ(parsed.size(), 4u);
+  auto f = fieldsOf(parsed[0]);
   // The message id is not touched, so its tilde splits the field here.
   EXPECT_EQ(f.at(4), std::string(31, 'M'));
   EXPECT_NE(lines[0].find(" ~ a~b ~ "), std::string::npos);
   EXPECT_NE(lines[0].find(" ~ Problems a=b= ~ act=ion= ~"), std::string::npos);
-  f = LogCapture::fields(lines[1]);
+  f = fieldsOf(parsed[1]);
   EXPECT_EQ(f.at(4), "mo=d=x");
   EXPECT_EQ(f.at(7), "Can't allocate memory 1024 bytes");
   EXPECT_EQ(f.at(8), "Increment the swap space and start the system again");
-  f = LogCapture::fields(lines[2]);
+  f = fieldsOf(parsed[2]);
   EXPECT_EQ(f.at(7), "");
   // Kind 0's action ends with a blank: two blanks before the separator.
   EXPECT_EQ(lines[2].substr(lines[2].size() - 27), "No further action needed  ~");
-  f = LogCapture::fields(lines[3]);
+  f = fieldsOf(parsed[3]);
   EXPECT_EQ(f.at(7), "Can't open " + std::string(244, 'd'));
   EXPECT_EQ(f.at(8), "Check the file " + std::string(240, 'a'));
   // Each line has exactly nine separators.
@@ -106,7 +114,7 @@ TEST(Log, KindTexts) {
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 5u);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const auto f = LogCapture::fields(lines[i]);
+    const auto f = fieldsOf(lines[i]);
     EXPECT_EQ(f.at(7), std::string(kinds[i].prefix) + "x");
     EXPECT_EQ(f.at(8), kinds[i].action);
   }
