@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/spline_core.h"
 #include "numeric/svd.h"
 #include "support/log.h"
 #include "support/text.h"
@@ -170,26 +171,7 @@ void fit_grid_linear(const float* x, const float* y, int n, const float* xq, flo
 void spline1(const double* x, const double* y, int16_t n, double d0, double dn, double* y2) {
   reserveAtLeast(splineU, n, 1024);
   double* u = splineU.data();
-  if (d0 > 0.99e30) {
-    y2[0] = u[0] = 0.0;
-  } else {
-    y2[0] = -0.5;
-    u[0] = (3.0 / (x[1] - x[0])) * ((y[1] - y[0]) / (x[1] - x[0]) - d0);
-  }
-  for (int i = 1; i <= n - 2; ++i) {
-    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-    const double p = sig * y2[i - 1] + 2.0;
-    y2[i] = (sig - 1.0) / p;
-    u[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
-    u[i] = (6.0 * u[i] / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
-  }
-  double qn = 0.0, un = 0.0;
-  if (dn <= 0.99e30) {
-    qn = 0.5;
-    un = (3.0 / (x[n - 1] - x[n - 2])) * (dn - (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
-  }
-  y2[n - 1] = (un - qn * u[n - 2]) / (qn * y2[n - 2] + 1.0);
-  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+  splineSecondDerivatives(x, y, 0, n, d0, dn, y2, u);
 }
 
 void splint1(const double* x, const double* y, const double* y2, int16_t n, double xq,

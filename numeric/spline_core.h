@@ -1,0 +1,31 @@
+// The tridiagonal sweep shared by the 0-based and the 1-based cubic splines.
+#pragma once
+
+// Second derivatives y2[b..b+n-1] of the cubic spline through the points
+// x[b..b+n-1], y[b..b+n-1]; an end slope above 0.99e30 makes that end
+// natural. u is work space indexed like the points.
+template <typename In, typename Out, typename Work>
+void splineSecondDerivatives(const In& x, const In& y, int b, int n, double d0, double dn, Out& y2,
+                             Work& u) {
+  const int last = b + n - 1;
+  if (d0 > 0.99e30) {
+    y2[b] = u[b] = 0.0;
+  } else {
+    y2[b] = -0.5;
+    u[b] = (3.0 / (x[b + 1] - x[b])) * ((y[b + 1] - y[b]) / (x[b + 1] - x[b]) - d0);
+  }
+  for (int i = b + 1; i <= last - 1; ++i) {
+    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+    const double p = sig * y2[i - 1] + 2.0;
+    y2[i] = (sig - 1.0) / p;
+    u[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+    u[i] = (6.0 * u[i] / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
+  }
+  double qn = 0.0, un = 0.0;
+  if (dn <= 0.99e30) {
+    qn = 0.5;
+    un = (3.0 / (x[last] - x[last - 1])) * (dn - (y[last] - y[last - 1]) / (x[last] - x[last - 1]));
+  }
+  y2[last] = (un - qn * u[last - 1]) / (qn * y2[last - 1] + 1.0);
+  for (int k = last - 1; k >= b; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
