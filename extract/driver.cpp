@@ -4,9 +4,12 @@
 
 #include "calibration/quality_assurance.h"
 #include "extract/extract_header.h"
+#include "extract/listings.h"
 #include "extract/options.h"
 #include "extract/output_file.h"
+#include "extract/selection.h"
 #include "product/level_1_product.h"
+#include "product/measurement.h"
 #include "support/file_util.h"
 #include "support/log.h"
 #include "support/text.h"
@@ -144,14 +147,64 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
   off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
   FSR1__GetFilePos(&product->FSR1, &startPCD, &startSCD, &startMCD, &startBandData);
 
+  const FSR1& fsr = product->FSR1;
+  FILE* stream = config->Level_1_ProductStream;
   switch (type) {
     case PRODUCT_EARTHSHINE:
     case PRODUCT_SUN:
-    case PRODUCT_MOON:
-    case PRODUCT_GEOLOCATION:
-      return notAvailable("5.7__1390", "The ground-pixel selection");
+    case PRODUCT_MOON: {
+      // Per type: region, callback, and the ids of the selection and
+      // extraction failure lines.
+      struct Work {
+        ReadTimeCallback readTime;
+        off_t start;
+        int16_t count;
+        int32_t size;
+        const char* selectionId;
+        const char* extractionId;
+        const char* extractionText;
+      };
+      const Work work[3] = {
+          {PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec, fsr.PCD_Size, "5.7__1401", "5.7__1413",
+           "Extract Product"},
+          {SMCD__ReadTime, startSCD, fsr.NoOf_SCD_Rec, fsr.SCD_Size, "5.7__1431", "5.7__1443",
+           "Sun Product"},
+          {SMCD__ReadTime, startMCD, fsr.NoOf_MCD_Rec, fsr.MCD_Size, "5.7__1461", "5.7__1474",
+           "Moon Product"},
+      };
+      const Work& w = work[type];
+      // A region without records (WARNING) fails the run like a failed
+      // selection.
+      if (Config__init(config, type, w.readTime, w.start, w.count, w.size, startBandData,
+                       fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, convert) != SUCCESS) {
+        fatal(w.selectionId, 0, "Cannot find the required pixel range in the level 1 product");
+        return FATAL;
+      }
+      if (notAvailable("5.7__1390", "The extraction loop") != SUCCESS) {
+        fatal(w.extractionId, 6, w.extractionText);
+        return FATAL;
+      }
+      break;
+    }
     case PRODUCT_INFO:
-      return notAvailable("5.7__1391", "The product-information listing");
+      if (Level_1_Product__showExtractInfo(product.get(), stdout, stream, convert) != SUCCESS) {
+        fatal("5.7__1489", 6, "INFO of Extract Level 1 Product");
+        return FATAL;
+      }
+      break;
+    case PRODUCT_GEOLOCATION:
+      if (Config__init(config, PRODUCT_EARTHSHINE, PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec,
+                       fsr.PCD_Size, startBandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
+                       convert) != SUCCESS) {
+        fatal("5.7__1507", 0, "Cannot find the required pixel range in the level 1 product");
+        return FATAL;
+      }
+      if (Config__extractGLRInfoShow(stdout, config, &product->SPH1, PRODUCT_EARTHSHINE, convert) !=
+          SUCCESS) {
+        fatal("5.7__1519", 6, "Geolocation INFO of Extract Level 1 Product");
+        return FATAL;
+      }
+      break;
     default:
       break;  // no work
   }

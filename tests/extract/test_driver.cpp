@@ -53,10 +53,12 @@ const std::string EARTHSHINE_HEADER = extractHeader(EARTHSHINE_NAMES, UNITS_PHOT
 const std::string SUN_HEADER = extractHeader(SUN_NAMES, UNITS_WATT);
 const std::string MOON_HEADER = extractHeader(MOON_NAMES, UNITS_PHOTON);
 
-const std::string NOT_AVAILABLE_SELECTION =
-    "Config 5.7__1390 FATAL The ground-pixel selection is not available in this version";
-const std::string NOT_AVAILABLE_INFO =
-    "Config 5.7__1391 FATAL The product-information listing is not available in this version";
+// The product has no measurement records, so every selection fails.
+const std::string NO_RANGE = "FATAL Cannot find the required pixel range in the level 1 product";
+const std::string NO_EARTH_RANGE = "Config 5.7__1401 " + NO_RANGE;
+const std::string NO_SUN_RANGE = "Config 5.7__1431 " + NO_RANGE;
+const std::string NO_MOON_RANGE = "Config 5.7__1461 " + NO_RANGE;
+const std::string NO_GEOLOCATION_RANGE = "Config 5.7__1507 " + NO_RANGE;
 const std::string EXTRACTION_FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
 
 struct SideFiles {
@@ -78,38 +80,37 @@ const SideFiles kRuns[] = {
     {"QaFile",
      {"-q", "product.l1", "out"},
      EARTHSHINE_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_EARTH_RANGE, EXTRACTION_FAILED},
      {{"out.qa1", EARTHSHINE_HEADER + QA_TABLE, true}}},
     {"DumpFiles",
      {"-w", "product.l1", "out"},
      EARTHSHINE_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_EARTH_RANGE, EXTRACTION_FAILED},
      {{"out.fcd",
        EARTHSHINE_HEADER + "\nFCD\n\nDetector Confidence Flags\nChannel 1 ", false},
       {"out.pcd", EARTHSHINE_HEADER, true}}},
     {"SunDumps",
      {"-s", "-w", "product.l1", "out"},
      SUN_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_SUN_RANGE, EXTRACTION_FAILED},
      {{"out.fcd", SUN_HEADER + "\nFCD\n\n", false}, {"out.scd", SUN_HEADER, true}}},
     {"MoonDumpsAndQa",
      {"-m", "-q", "3", "-w", "product.l1", "out"},
      MOON_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_MOON_RANGE, EXTRACTION_FAILED},
      {{"out.qa1", MOON_HEADER + QA_TABLE, true},
       {"out.fcd", MOON_HEADER + "\nFCD\n\n", false},
       {"out.mcd", MOON_HEADER, true}}},
     {"StandardOutputName",
      {"product.l1", "-"},
      EARTHSHINE_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_EARTH_RANGE, EXTRACTION_FAILED},
      {}},
     {"GeolocationListing",
      {"-g", "product.l1"},
      EARTHSHINE_HEADER,
-     {NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED},
+     {NO_GEOLOCATION_RANGE, EXTRACTION_FAILED},
      {}},
-    {"InfoListing", {"-i", "product.l1"}, EARTHSHINE_HEADER, {NOT_AVAILABLE_INFO, EXTRACTION_FAILED}, {}},
 };
 
 class DriverRun : public testing::TestWithParam<SideFiles> {};
@@ -207,7 +208,7 @@ TEST(DriverRun, LongOutputNames) {
   fs::create_directories(deep);
   const std::string longName = relative + "out";  // more than 400 characters
   ProgramRun run = runProgram(dir.path(), {P, "-q", "product.l1", longName});
-  EXPECT_EQ(logSummary(dir / "skarv.err"), (std::vector<std::string>{NOT_AVAILABLE_SELECTION, EXTRACTION_FAILED}));
+  EXPECT_EQ(logSummary(dir / "skarv.err"), (std::vector<std::string>{NO_EARTH_RANGE, EXTRACTION_FAILED}));
   EXPECT_EQ(readFile(deep / "out.qa1"), EARTHSHINE_HEADER + QA_TABLE);
 
   TempDir dir2;

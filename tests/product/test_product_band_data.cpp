@@ -8,7 +8,7 @@
 
 #include "product/band_data.h"
 #include "tests/testsupport/be_encoder.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;

@@ -9,7 +9,7 @@
 
 #include "product/measurement.h"
 #include "support/text.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;

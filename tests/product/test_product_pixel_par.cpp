@@ -10,7 +10,7 @@
 #include "product/auxiliary.h"
 #include "product/pixel_par.h"
 #include "support/text.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;

@@ -1,0 +1,190 @@
+#include "extract/listings.h"
+
+#include <sys/types.h>
+
+#include "extract/selection.h"
+#include "product/measurement.h"
+#include "product/pixel_par.h"
+#include "product/pir_fsr1.h"
+#include "support/log.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr int KIND_NONE = 0;
+constexpr int KIND_READ = 5;
+constexpr int KIND_WRITE = 6;
+
+void logLine(int system, const char* module, const char* messageId, int status, int kind,
+             const char* description) {
+  Log__Msg(system, module, messageId, status, kind, description, "");
+}
+
+// The UTC text, or an empty text (and false) when the time has none.
+bool utcText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
+  if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
+  text[0] = '\0';
+  return false;
+}
+
+struct Region {
+  const char* name;  // in the headings
+  const char* countHeading;
+  ReadTimeCallback readTime;
+  off_t start;
+  int16_t count;
+  int32_t size;
+  const char* rangeId;
+  const char* rangeText;
+  const char* firstId;
+  const char* lastId;
+};
+
+// Temporal coverage (when the region holds records) and record count of one
+// region.
+FunctionStatus showRegion(const Region& r, FILE* out, FILE* productStream, int convert,
+                          FunctionStatus* status) {
+  if (r.count >= 1) {
+    UTC first, last;
+    if (PCD__getTimeRange(productStream, r.readTime, r.start, r.count, r.size, &first, &last,
+                          convert) != SUCCESS) {
+      logLine(LOG_EXTRACT_DATA, "Level_1_Product", r.rangeId, FATAL, KIND_READ, r.rangeText);
+      return FATAL;
+    }
+    // The first measurement began 1.5 s before its time stamp.
+    UTC begin;
+    UTC_Sub(first, UTC{0, 1500}, &begin);
+    char beginText[UTC_TEXT_SIZE], lastText[UTC_TEXT_SIZE];
+    if (!utcText(begin, beginText)) {
+      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", r.firstId, ERROR, KIND_NONE,
+              "convert UTC date of the first measurement pixel");
+      *status = ERROR;
+    }
+    if (!utcText(last, lastText)) {
+      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", r.lastId, ERROR, KIND_NONE,
+              "convert UTC date of the last measurement pixel");
+      *status = ERROR;
+    }
+    fprintf(out, "Temporal Coverage %s\n", r.name);
+    fprintf(out, "%s to %s\n\n", beginText, lastText);
+  }
+  fprintf(out, "%s\n", r.countHeading);
+  fprintf(out, "%1d\n\n", r.count);
+  return SUCCESS;
+}
+
+}  // namespace
+
+FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream) {
+  fwrite(pir, 1, PIR_SIZE, stream);
+  fputc('\n', stream);
+  if (ferror(stream)) {
+    logLine(LOG_EXTRACT_DATA, "PIR", "5.1__146", FATAL, KIND_WRITE, "PIR into exract level 1 file");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, FILE* out,
+                                                FILE* productStream, int convert) {
+  FunctionStatus status = SUCCESS;
+  const SPH1& sph = product->SPH1;
+
+  fprintf(out, "\nProduct Identifier Record\n");
+  if (PIR__writeExtractLevel_1_Product(product->PIR, out) != SUCCESS) {
+    logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__190", FATAL, KIND_WRITE,
+            "PIR in extract level 1 product");
+    return FATAL;
+  }
+  fprintf(out, "\nInput Data Reference\n");
+  for (int i = 0; i < sph.Nref; ++i) {
+    if (PIR__writeExtractLevel_1_Product(sph.InputDataReference + PIR_SIZE * i, out) != SUCCESS) {
+      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__206", FATAL, KIND_WRITE,
+              "PIR of SPH1 in extract level 1 product");
+      return FATAL;
+    }
+  }
+  fprintf(out, "\nTARN Software Version, Level 0 to 1 Processing\n");
+  for (char c : sph.SoftwareVersion) fprintf(out, "%c", c);
+  fprintf(out, "\n\n");
+  fprintf(out, "Key Data Calibration Data Version\n");
+  for (char c : sph.KeyDataDataVersion) fprintf(out, "%c", c);
+  fprintf(out, "\n\n");
+  fprintf(out, "Product Format Version\n %hd\n\n", sph.ProductFormatVersion);
+
+  char corText[UTC_TEXT_SIZE];
+  if (!utcText(sph.TimeCor.UTC, corText)) {
+    logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__245", ERROR, KIND_NONE,
+            "convert UTC date of Time correlation into ASCII string");
+    status = ERROR;
+  }
+  fprintf(out, "Time Correlation Information: Orbit Number, UTC Date, Satellite Binary Counter\n");
+  fprintf(out, "%05u %s %09u\n\n", sph.TimeCor.OrbitNumber, corText, sph.TimeCor.SBT);
+
+  const FSR1& fsr = product->FSR1;
+  off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
+  FSR1__GetFilePos(&fsr, &startPCD, &startSCD, &startMCD, &startBandData);
+  const Region regions[3] = {
+      {"Earth", "Number of Earthshine Measurement Pixels", PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec,
+       fsr.PCD_Size, "5.2__271", "time range of PCD from Level 1 Product file", "5.2__286",
+       "5.2__294"},
+      {"Sun", "Number of Sun Measurements", SMCD__ReadTime, startSCD, fsr.NoOf_SCD_Rec, fsr.SCD_Size,
+       "5.2__320", "time range of SCD from Level 1 Product file", "5.2__335", "5.2__343"},
+      {"Moon", "Number of Moon Measurements", SMCD__ReadTime, startMCD, fsr.NoOf_MCD_Rec,
+       fsr.MCD_Size, "5.2__370", "time range of MCD from Level 1 Product file", "5.2__385",
+       "5.2__393"},
+  };
+  for (const Region& r : regions)
+    if (showRegion(r, out, productStream, convert, &status) != SUCCESS) return FATAL;
+
+  fprintf(out,
+          "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n");
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) fprintf(out, "%-7d ", fsr.NoOfBDR_Rec[b]);
+  fprintf(out, "\n\n");
+  return status;
+}
+
+FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const SPH1* sph1,
+                                          int productType, int convert) {
+  FunctionStatus status = SUCCESS;
+  const StateVectorC& sv = sph1->TYR_PropagatorState.StateVectorC;
+  fprintf(out,
+          "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  "
+          "(dx/dt, dy/dt, dz/dt)\n");
+  char text[UTC_TEXT_SIZE];
+  if (!utcText(sv.UTC, text)) {
+    logLine(LOG_LEVEL_0_TO_1, "Config", "5.7__2366", ERROR, KIND_NONE,
+            "error converting UTC time of TYR_PropagatorState to ASCII");
+    status = ERROR;
+  }
+  fprintf(out, "%16s  %05u  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f\n", text, sv.OrbitNumber,
+          sv.Position[0], sv.Position[1], sv.Position[2], sv.Velocity[0], sv.Velocity[1],
+          sv.Velocity[2]);
+  fprintf(out, "\n");
+  fprintf(out, "Geolocation Information: SubsetCounter, 4 Corner and Center Coordinates (Lat., Long.)\n");
+
+  for (int i = config->FirstMeasPixel;
+       i <= config->LastMeasPixel && (status == SUCCESS || status == WARNING); ++i) {
+    PixelPar p;
+    const off_t pos = FSR1__RecordPos(config->FilePosPCD, config->RecordSizePCD, i);
+    if (PixelPar__Get(config->Level_1_ProductStream, pos, config->RecordSizePCD, sph1,
+                      static_cast<unsigned>(productType), i, &p, convert) != SUCCESS) {
+      logLine(LOG_EXTRACT_DATA, "Config", "5.7__2401", FATAL, KIND_READ,
+              "PCD from level 1 product file");
+      return FATAL;
+    }
+    if (productType == PRODUCT_EARTHSHINE) {
+      const LatLong* c = p.GeolocationC.CornerCoord;
+      // The kind is printed as read, whatever its value.
+      fprintf(out, "%1d %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
+              p.AuxiliaryParameter.SubsetCounter, c[0].Latitude, c[0].Longitude, c[1].Latitude,
+              c[1].Longitude, c[2].Latitude, c[2].Longitude, c[3].Latitude, c[3].Longitude,
+              c[4].Latitude, c[4].Longitude);
+    }
+    if (ferror(out)) {
+      logLine(LOG_EXTRACT_DATA, "Config", "5.7__2440", FATAL, KIND_WRITE, "Geolocation record");
+      return FATAL;
+    }
+  }
+  return status;
+}
