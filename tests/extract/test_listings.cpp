@@ -1,0 +1,387 @@
+// The product-information and geolocation listings, line by line on builder
+// products with hand-derived expected texts; in-process and through the
+// program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "extract/listings.h"
+#include "run_program.h"
+#include "selection_fixture.h"
+#include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
+
+using namespace skarv_test;
+
+namespace {
+
+std::string contents(FILE* f) {
+  std::string out;
+  rewind(f);
+  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
+  return out;
+}
+
+std::vector<std::string> chain(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.status + " " + l.description);
+  return out;
+}
+
+// Six earthshine pixels, two sun measurements, no moon measurement.
+ProductDesc listed() { return sampleProduct(6, 2, 0); }
+
+struct Listing {
+  FunctionStatus status;
+  std::string text;
+};
+
+Listing info(const BuiltProduct& built) {
+  ProductPtr product = newProduct();
+  FILE* stream = built.openStream();
+  EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
+  FILE* out = tmpfile();
+  Listing l{Level_1_Product__showExtractInfo(product.get(), out, stream, 1), ""};
+  l.text = contents(out);
+  fclose(out);
+  fclose(stream);
+  return l;
+}
+
+std::string infoHead(const std::string& references, const std::string& timeCor) {
+  return "\nProduct Identifier Record\n"
+         "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO\n"
+         "\nInput Data Reference\n" +
+         references +
+         "\nTARN Software Version, Level 0 to 1 Processing\n"
+         "2.21 \n\n"
+         "Key Data Calibration Data Version\n"
+         "KD-07\n\n"
+         "Product Format Version\n 1\n\n"
+         "Time Correlation Information: Orbit Number, UTC Date, Satellite Binary Counter\n" +
+         timeCor + "\n\n";
+}
+
+const std::string REFERENCES =
+    "REFERENCE-PRODUCT-NUMBER-ONE-0000001AX\n"
+    "REFERENCE-PRODUCT-NUMBER-TWO-0000002BC\n";
+const std::string TIME_COR = "12345 01-JAN-2000 12:00:00.000 987654321";
+
+std::string bandCounts(int n) {
+  std::string line = "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n";
+  const std::string field = std::to_string(n) + std::string(7 - std::to_string(n).size(), ' ') + " ";
+  for (int b = 0; b < 10; ++b) line += field;
+  return line + "\n\n";
+}
+
+const std::string INFO_LISTING =
+    infoHead(REFERENCES, TIME_COR) +
+    "Temporal Coverage Earth\n"
+    "15-JAN-2003 09:59:58.500 to 15-JAN-2003 10:00:07.500\n\n"
+    "Number of Earthshine Measurement Pixels\n6\n\n"
+    "Temporal Coverage Sun\n"
+    "15-JAN-2003 08:59:58.500 to 15-JAN-2003 09:01:00.000\n\n"
+    "Number of Sun Measurements\n2\n\n"
+    "Number of Moon Measurements\n0\n\n" +
+    bandCounts(8);
+
+const std::string GEO_HEAD =
+    "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  (dx/dt, "
+    "dy/dt, dz/dt)\n";
+const std::string STATE_VECTOR =
+    "01-JAN-2000 00:00:01.000  12346   7000.500000  -1200.250000      3.750000     -1.500000      "
+    "7.250000      0.062500\n";
+const std::string GEO_TITLE =
+    "\nGeolocation Information: SubsetCounter, 4 Corner and Center Coordinates (Lat., Long.)\n";
+// The sample's ground pixels 0 to 5 (kinds 0, 1, 2, 3, 0, 1).
+const std::vector<std::string> GEO_LINES = {
+    "0 -60.50  12.00 -60.50  28.00 -59.50  12.00 -59.50  28.00 -60.00  20.00\n",
+    "1 -60.50  -8.00 -60.50   8.00 -59.50  -8.00 -59.50   8.00 -60.00   0.00\n",
+    "2 -60.50 -28.00 -60.50 -12.00 -59.50 -28.00 -59.50 -12.00 -60.00 -20.00\n",
+    "3 -60.50 -30.00 -60.50  30.00 -59.50 -30.00 -59.50  30.00 -60.00   0.00\n",
+    "0 -60.25  12.00 -60.25  28.00 -59.25  12.00 -59.25  28.00 -59.75  20.00\n",
+    "1 -60.25  -8.00 -60.25   8.00 -59.25  -8.00 -59.25   8.00 -59.75   0.00\n",
+};
+
+std::string geoLines(int first, int last) {
+  std::string out;
+  for (int i = first; i <= last; ++i) out += GEO_LINES[i];
+  return out;
+}
+
+}  // namespace
+
+// ----------------------------------------------------- product information
+
+TEST(InfoListing, WholeListing) {
+  LogCapture log;
+  const Listing l = info(buildProduct(listed()));
+  EXPECT_EQ(l.status, SUCCESS);
+  EXPECT_EQ(l.text, INFO_LISTING);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(InfoListing, OneRecordAcrossMidnightAndNoReferences) {
+  ProductDesc d = smallProduct();
+  d.sph.references.clear();
+  MeasurementSet set = sampleMeasurements(d, 1, 0, 1);
+  set.pcd[0].geo.milliseconds = 1000;  // 00:00:01.000
+  addMeasurements(d, set);
+  const Listing l = info(buildProduct(d));
+  EXPECT_EQ(l.status, SUCCESS);
+  EXPECT_EQ(l.text, infoHead("", TIME_COR) +
+                        "Temporal Coverage Earth\n"
+                        "14-JAN-2003 23:59:59.500 to 15-JAN-2003 00:00:01.000\n\n"
+                        "Number of Earthshine Measurement Pixels\n1\n\n"
+                        "Number of Sun Measurements\n0\n\n"
+                        "Temporal Coverage Moon\n"
+                        "15-JAN-2003 07:59:58.500 to 15-JAN-2003 08:00:00.000\n\n"
+                        "Number of Moon Measurements\n1\n\n" +
+                        bandCounts(2));
+}
+
+TEST(InfoListing, TimesWithoutTextAreErrorsButTheListingGoesOn) {
+  ProductDesc d = listed();
+  d.sph.timeCor.milliseconds = 86400000;  // past the end of the day
+  MeasurementSet set = sampleMeasurements(d, 6, 2, 0);
+  set.pcd[5].geo.milliseconds = 90000000;
+  addMeasurements(d, set);
+  LogCapture log;
+  const Listing l = info(buildProduct(d));
+  EXPECT_EQ(l.status, ERROR);
+  std::string want = INFO_LISTING;
+  want.replace(want.find(TIME_COR), TIME_COR.size(), "12345  987654321");
+  want.replace(want.find("15-JAN-2003 10:00:07.500"), 24, "");
+  EXPECT_EQ(l.text, want);
+  EXPECT_EQ(chain(log), (std::vector<std::string>{
+                            "5.2__245 ERROR convert UTC date of Time correlation into ASCII string",
+                            "5.2__294 ERROR convert UTC date of the last measurement pixel"}));
+  EXPECT_EQ(log.lines()[0].module, "Level_1_Product");
+  EXPECT_EQ(log.lines()[0].system, "LEVEL_0_TO_1");
+}
+
+TEST(InfoListing, UnreadableTimeRangeStops) {
+  BuiltProduct built = buildProduct(listed());
+  built.truncate(built.at.pcd + 5 * PCD_RECORD_SIZE + 100);
+  LogCapture log;
+  const Listing l = info(built);
+  EXPECT_EQ(l.status, FATAL);
+  EXPECT_EQ(l.text, infoHead(REFERENCES, TIME_COR));
+  const auto lines = chain(log);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "5.2__424 FATAL Can't read last PCD, SCD or MCD from Level 1 Product file");
+  EXPECT_EQ(lines.back(), "5.2__271 FATAL Can't read time range of PCD from Level 1 Product file");
+  EXPECT_EQ(log.lines().back().system, "EXTRACT_DATA");
+}
+
+TEST(InfoListing, IdentificationLineWriteError) {
+  ProductPtr product = newProduct();
+  const BuiltProduct built = buildProduct(listed());
+  FILE* stream = built.openStream();
+  ASSERT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IONBF, 0);
+  LogCapture log;
+  EXPECT_EQ(Level_1_Product__showExtractInfo(product.get(), full, stream, 1), FATAL);
+  EXPECT_EQ(chain(log), (std::vector<std::string>{"5.1__146 FATAL Can't write PIR into exract level 1 file",
+                                                  "5.2__190 FATAL Can't write PIR in extract level 1 product"}));
+  fclose(full);
+  fclose(stream);
+}
+
+// -------------------------------------------------------------- geolocation
+
+namespace {
+
+Listing geolocation(SelectionFixture& f, FILE* out = nullptr) {
+  ProductPtr product = newProduct();
+  FILE* stream = f.built.openStream();
+  EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
+  fclose(stream);
+  FILE* own = out ? nullptr : tmpfile();
+  Listing l{Config__extractGLRInfoShow(out ? out : own, f.c, &product->SPH1, 0, 1), ""};
+  if (own) {
+    l.text = contents(own);
+    fclose(own);
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST(GeolocationListing, SelectedRange) {
+  SelectionFixture f(listed());
+  f.c->pixelStart = 2;  // -p 3 5
+  f.c->pixelStop = 4;
+  ASSERT_EQ(f.init(), SUCCESS);
+  const Listing l = geolocation(f);
+  EXPECT_EQ(l.status, SUCCESS);
+  EXPECT_EQ(l.text, GEO_HEAD + STATE_VECTOR + GEO_TITLE + geoLines(2, 4));
+}
+
+TEST(GeolocationListing, WholeRegionAndKindAsRead) {
+  ProductDesc d = smallProduct();
+  MeasurementSet set = sampleMeasurements(d, 6, 0, 0);
+  set.pcd[5].tail.aux.subsetCounter = 7;
+  addMeasurements(d, set);
+  SelectionFixture f(d);
+  ASSERT_EQ(f.init(), SUCCESS);
+  const Listing l = geolocation(f);
+  EXPECT_EQ(l.status, SUCCESS);
+  std::string lines = geoLines(0, 5);
+  lines[lines.rfind("\n1 ") + 1] = '7';
+  EXPECT_EQ(l.text, GEO_HEAD + STATE_VECTOR + GEO_TITLE + lines);
+}
+
+TEST(GeolocationListing, EmptyRangeGivesTheHeaderLinesOnly) {
+  SelectionFixture f(listed());
+  ASSERT_EQ(f.init(), SUCCESS);
+  f.c->FirstMeasPixel = 3;
+  f.c->LastMeasPixel = 2;
+  EXPECT_EQ(geolocation(f).text, GEO_HEAD + STATE_VECTOR + GEO_TITLE);
+}
+
+TEST(GeolocationListing, StateVectorWithoutTextStopsBeforeTheLines) {
+  ProductDesc d = listed();
+  d.sph.propagator.stateVector.milliseconds = 86400000;
+  SelectionFixture f(d);
+  ASSERT_EQ(f.init(), SUCCESS);
+  LogCapture log;
+  const Listing l = geolocation(f);
+  EXPECT_EQ(l.status, ERROR);
+  EXPECT_EQ(l.text, GEO_HEAD + std::string(16, ' ') + STATE_VECTOR.substr(24) + GEO_TITLE);
+  EXPECT_EQ(chain(log), std::vector<std::string>{
+                            "5.7__2366 ERROR error converting UTC time of TYR_PropagatorState to ASCII"});
+}
+
+TEST(GeolocationListing, UnreadableRecordStops) {
+  BuiltProduct cut = buildProduct(listed());
+  SelectionFixture f(listed());
+  ASSERT_EQ(f.init(), SUCCESS);
+  cut.truncate(cut.at.pcd + 3 * PCD_RECORD_SIZE + 10);
+  fclose(f.c->Level_1_ProductStream);
+  f.c->Level_1_ProductStream = cut.openStream();
+  LogCapture log;
+  const Listing l = geolocation(f);
+  EXPECT_EQ(l.status, FATAL);
+  EXPECT_EQ(l.text, GEO_HEAD + STATE_VECTOR + GEO_TITLE + geoLines(0, 2));
+  const auto lines = chain(log);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "5.1__205 FATAL Can't read PCD from level 1 product file");
+  EXPECT_EQ(lines.back(), "5.7__2401 FATAL Can't read PCD from level 1 product file");
+}
+
+TEST(GeolocationListing, WriteErrorStops) {
+  SelectionFixture f(listed());
+  ASSERT_EQ(f.init(), SUCCESS);
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IONBF, 0);
+  LogCapture log;
+  EXPECT_EQ(geolocation(f, full).status, FATAL);
+  EXPECT_EQ(chain(log), std::vector<std::string>{"5.7__2440 FATAL Can't write Geolocation record"});
+  fclose(full);
+}
+
+// ------------------------------------------------------------- the program
+
+namespace {
+
+const std::string HEADER = extractHeader(EARTHSHINE_NAMES, UNITS_PHOTON);
+const std::string FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
+
+ProgramRun run(const ProductDesc& d, std::vector<std::string> args, std::vector<std::string>* log) {
+  TempDir dir;
+  EXPECT_TRUE(buildProduct(d).writeFile((dir / "product.l1").string()));
+  args.insert(args.begin(), "skarv");
+  ProgramRun r = runProgram(dir.path(), args);
+  *log = logSummary(dir / "skarv.err");
+  return r;
+}
+
+}  // namespace
+
+TEST(ListingProgram, InfoWithTheSoftwareVersionWarning) {
+  ProductDesc d = listed();
+  d.sph.softwareVersion = "2.10";  // five bytes, the fifth zero
+  std::vector<std::string> log;
+  const ProgramRun r = run(d, {"-i", "product.l1"}, &log);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, HEADER +
+                       "\t************************************************************\n"
+                       "\t** WARNING: The software version used to generate the     **\n"
+                       "\t**          Level 1 product (2.10) is different to the   **\n"
+                       "\t**          version of the extraction program (2.21 )     **\n"
+                       "\t************************************************************\n" +
+                       INFO_LISTING.substr(0, INFO_LISTING.find("2.21 \n\n")) + std::string("2.10", 4) +
+                       std::string(1, '\0') + INFO_LISTING.substr(INFO_LISTING.find("2.21 \n\n") + 5));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(ListingProgram, GeolocationByNumberAndWhole) {
+  std::vector<std::string> log;
+  ProgramRun r = run(listed(), {"-g", "-p", "3", "5", "product.l1"}, &log);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, HEADER + GEO_HEAD + STATE_VECTOR + GEO_TITLE + geoLines(2, 4));
+  r = run(listed(), {"-g", "product.l1"}, &log);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, HEADER + GEO_HEAD + STATE_VECTOR + GEO_TITLE + geoLines(0, 5));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(ListingProgram, FailuresEndWithExitCodeOne) {
+  struct Case {
+    const char* name;
+    ProductDesc desc;
+    std::vector<std::string> args;
+    std::vector<std::string> log;
+  };
+  ProductDesc noEarth = sampleProduct(0, 2, 0);
+  ProductDesc badTime = listed();
+  badTime.sph.timeCor.milliseconds = 86400000;
+  // Complete records 0 and 7 only: -a -p 2 3 leaves no record.
+  ProductDesc sparse = smallProduct();
+  MeasurementSet set = sampleMeasurements(sparse, 10, 0, 0);
+  for (int m = 1; m < 10; ++m)
+    if (m != 7) set.pcd[m].tail.scienceDataIndex[3] = -1;
+  addMeasurements(sparse, set);
+  const std::string noRange = " FATAL Cannot find the required pixel range in the level 1 product";
+  const Case cases[] = {
+      {"GeolocationWithoutEarthshine", noEarth, {"-g", "product.l1"}, {"Config 5.7__1507" + noRange, FAILED}},
+      {"InfoWithBadTime",
+       badTime,
+       {"-i", "product.l1"},
+       {"Level_1_Product 5.2__245 ERROR convert UTC date of Time correlation into ASCII string",
+        "Config 5.7__1489 FATAL Can't write INFO of Extract Level 1 Product", FAILED}},
+      {"PixelBeyondTheRegion",
+       listed(),
+       {"-p", "20", "30", "product.l1", "out"},
+       {"Config 5.7__566 FATAL lower Pixel interval (20) out of range of Level 1 Product Data",
+        "Config 5.7__1401" + noRange, FAILED}},
+      {"AlbedoRangeLeftEmpty",
+       sparse,
+       {"-a", "-p", "2", "3", "product.l1", "out"},
+       {"Config 5.7__1012 FATAL Can't find  complete set of pixel in specified range",
+        "Config 5.7__1401" + noRange, FAILED}},
+      {"EarthshineExtractionNotYetThere",
+       listed(),
+       {"product.l1", "out"},
+       {"Config 5.7__1390 FATAL The extraction loop is not available in this version",
+        "Config 5.7__1413 FATAL Can't write Extract Product", FAILED}},
+      {"SunExtractionNotYetThere",
+       listed(),
+       {"-s", "product.l1", "out"},
+       {"Config 5.7__1390 FATAL The extraction loop is not available in this version",
+        "Config 5.7__1443 FATAL Can't write Sun Product", FAILED}},
+      {"MoonWithoutRecords", listed(), {"-m", "product.l1", "out"}, {"Config 5.7__1461" + noRange, FAILED}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    const ProgramRun r = run(c.desc, c.args, &log);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+}
