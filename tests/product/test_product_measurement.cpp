@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "product/level_1_product.h"
 #include "product/measurement.h"
 #include "support/text.h"
 #include "tests/common/log_capture.h"
@@ -367,4 +368,35 @@ TEST(MeasurementDump, SmcdLines) {
   // form rather than converted without a defined result.
   smcd.MeanSunReference = 1.0e10f;
   EXPECT_NE(textOf([&](FILE* f) { SMCD__show(&smcd, f, 0); }).find("flag  32767\n"), std::string::npos);
+}
+
+TEST(SampleProduct, FileStructureAndPositions) {
+  const BuiltProduct built = buildProduct(sampleProduct(5, 3, 2));
+  FILE* f = built.openStream();
+  Level_1_Product* product = Level_1_Product__new();
+  ASSERT_EQ(Level_1_Product__readStatic(product, f, 1), SUCCESS);
+  const FSR1& fsr = product->FSR1;
+  EXPECT_EQ(fsr.NoOf_PCD_Rec, 5);
+  EXPECT_EQ(fsr.PCD_Size, 737);
+  EXPECT_EQ(fsr.NoOf_SCD_Rec, 3);
+  EXPECT_EQ(fsr.SCD_Size, 512);
+  EXPECT_EQ(fsr.NoOf_MCD_Rec, 2);
+  EXPECT_EQ(fsr.MCD_Size, 512);
+  // Every measurement has a record in each band block of 8 + 2N bytes.
+  const int pixels[10] = {395, 624, 72, 952, 1024, 1024, 5, 6, 14, 10};
+  for (int b = 0; b < 10; ++b) {
+    EXPECT_EQ(fsr.NoOfBDR_Rec[b], 10) << b;
+    EXPECT_EQ(fsr.BDR_Rec_Size[b], 8 + 2 * pixels[b]) << b;
+  }
+  off_t pcd, scd, mcd, bands, block[10];
+  FSR1__GetFilePos(&fsr, &pcd, &scd, &mcd, &bands);
+  FSR1__GetBandFilePos(&fsr, bands, block);
+  EXPECT_EQ(pcd, static_cast<off_t>(built.at.pcd));
+  EXPECT_EQ(scd, static_cast<off_t>(built.at.scd));
+  EXPECT_EQ(mcd, static_cast<off_t>(built.at.mcd));
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(block[b], static_cast<off_t>(built.at.bands[b])) << b;
+  EXPECT_EQ(built.at.end, built.at.bands[9] + 10u * (8 + 2 * 10));
+  Level_1_Product__deleteArrays(product);
+  Level_1_Product__delete(product);
+  fclose(f);
 }
