@@ -105,13 +105,7 @@ void akima_su(double* x, double* y, int n, double* a, double* b, double* c, doub
 void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
               const double* d, double xq, double& result) {
   int lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    const int mid = (hi + lo) / 2;
-    if (x[mid] > xq)
-      hi = mid;
-    else
-      lo = mid;
-  }
+  bracketByBisection(x, xq, lo, hi);
   const double h = xq - x[lo];
   result = b[lo] * h + a[lo] + c[lo] * h * h + d[lo] * h * h * h;
 }
@@ -178,13 +172,7 @@ void splint1(const double* x, const double* y, const double* y2, int16_t n, doub
              double& result, FunctionStatus& status) {
   status = SUCCESS;
   int lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    const int mid = (hi + lo) / 2;
-    if (x[mid] > xq)
-      hi = mid;
-    else
-      lo = mid;
-  }
+  bracketByBisection(x, xq, lo, hi);
   const double h = x[hi] - x[lo];
   if (h == 0.0) {
     status = ERROR;

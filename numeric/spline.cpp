@@ -12,13 +12,7 @@ void spline(Vector x, Vector y, int16_t n, double yp1, double ypn, Vector y2) {
 void splint(Vector xa, Vector ya, Vector y2a, int16_t n, double xq, double& result,
             FunctionStatus& status) {
   int klo = 1, khi = n;
-  while (khi - klo > 1) {
-    const int k = (khi + klo) / 2;
-    if (xa[k] > xq)
-      khi = k;
-    else
-      klo = k;
-  }
+  bracketByBisection(xa, xq, klo, khi);
   const double h = xa[khi] - xa[klo];
   if (h == 0.0) {
     Log__Msg(0, "splint", "5.1_55", ERROR, 14, "Bad XA input", "");

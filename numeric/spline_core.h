@@ -1,5 +1,21 @@
-// The tridiagonal sweep shared by the 0-based and the 1-based cubic splines.
+// Pieces shared by the 0-based and the 1-based cubic splines and the Akima
+// evaluation: the tridiagonal sweep and the bisection search of an interval.
 #pragma once
+
+// Narrows lo..hi to the neighbouring places whose ascending abscissae
+// bracket xq. hi moves down while x[mid] > xq, so a target at a node opens
+// the interval that starts there, and a target beyond the data (or a NaN)
+// gets the first or the last interval.
+template <typename In>
+void bracketByBisection(const In& x, double xq, int& lo, int& hi) {
+  while (hi - lo > 1) {
+    const int mid = (hi + lo) / 2;
+    if (x[mid] > xq)
+      hi = mid;
+    else
+      lo = mid;
+  }
+}
 
 // Second derivatives y2[b..b+n-1] of the cubic spline through the points
 // x[b..b+n-1], y[b..b+n-1]; an end slope above 0.99e30 makes that end
