@@ -262,11 +262,17 @@ void CalculatePolynome(const float* x, const float* y, int16_t n, double* coef, 
 
 void fit_grid_polyn(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                     int hi, int16_t ma) {
+  // The fit takes a 16-bit count: a negative one could wrap to a positive
+  // count past the caller's arrays, and no points give no polynomial.
+  if (n < 1) {
+    logInvalid("fit_grid_polyn", "3.1_60", strfmt("number of points: %d (at least 1 needed)", n));
+    return;
+  }
   if (n > INT16_MAX) {
     logInvalid("fit_grid_polyn", "3.1_60", strfmt("number of points: %d (at most %d)", n, INT16_MAX));
     return;
   }
-  std::vector<float> u(static_cast<size_t>(std::max(n, 1)));
+  std::vector<float> u(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) u[k] = (x[k] - 500.0f) / 5000.0f;
   std::vector<double> coef(static_cast<size_t>(std::max<int>(ma, 1)), 0.0);
   CalculatePolynome(u.data(), y, static_cast<int16_t>(n), coef.data(), ma);

@@ -328,6 +328,24 @@ TEST_F(ResampleTest, PolynomialResamplingReproducesAQuadratic) {
   for (size_t k = 0; k < targets.size(); ++k) EXPECT_NEAR(out[k], q(targets[k]), 1e-5) << k;
 }
 
+TEST_F(ResampleTest, PolynomialResamplingRefusesCountsBelowOne) {
+  auto polyn2 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 2);
+  };
+  // -40000 would wrap to the 16-bit count 25536.
+  const std::vector<float> data = {1, 2, 3};
+  std::vector<LogLine> expected;
+  for (int n : {0, -1, -40000}) {
+    std::vector<float> xq = {0, 700, 0}, yq(3, kUntouched);
+    polyn2(data.data(), data.data(), n, xq.data(), yq.data(), 1, 1);
+    for (float v : yq) EXPECT_EQ(v, kUntouched) << n;
+    expected.push_back({"fit_grid_polyn", "3.1_60", "ERROR",
+                        kInvalidPrefix + "number of points: " + std::to_string(n) + " (at least 1 needed)",
+                        ""});
+  }
+  EXPECT_EQ(logLines(log), expected);
+}
+
 TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
   const int n = 32768;
   std::vector<float> x(n), y(n, 1.0f);
