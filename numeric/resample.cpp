@@ -163,6 +163,12 @@ void fit_grid_linear(const float* x, const float* y, int n, const float* xq, flo
 }
 
 void spline1(const double* x, const double* y, int16_t n, double d0, double dn, double* y2) {
+  // A single point has no interval to bend over; the sweep would reach past
+  // it on both sides.
+  if (n < 2) {
+    if (n == 1) y2[0] = 0.0;
+    return;
+  }
   reserveAtLeast(splineU, n, 1024);
   double* u = splineU.data();
   splineSecondDerivatives(x, y, 0, n, d0, dn, y2, u);
@@ -171,6 +177,11 @@ void spline1(const double* x, const double* y, int16_t n, double d0, double dn, 
 void splint1(const double* x, const double* y, const double* y2, int16_t n, double xq,
              double& result, FunctionStatus& status) {
   status = SUCCESS;
+  // Without points there is no bracket, as with two equal abscissae.
+  if (n < 1) {
+    status = ERROR;
+    return;
+  }
   int lo = 0, hi = n - 1;
   bracketByBisection(x, xq, lo, hi);
   const double h = x[hi] - x[lo];

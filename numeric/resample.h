@@ -40,12 +40,12 @@ void akima_su(double* x, double* y, int n, double* a, double* b, double* c, doub
 void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
               const double* d, double xq, double& result);
 
-// Second derivatives y2[0..n-1] of the cubic spline through n >= 2 points,
+// Second derivatives y2[0..n-1] of the cubic spline through n points,
 // clamped to the end slopes d0 and dn (natural at an end whose slope
-// exceeds 0.99e30).
+// exceeds 0.99e30); a single point gets a zero second derivative.
 void spline1(const double* x, const double* y, int16_t n, double d0, double dn, double* y2);
 // Spline value at xq; status ERROR (result not written) when the bracketing
-// abscissae are equal.
+// abscissae are equal or there are no points.
 void splint1(const double* x, const double* y, const double* y2, int16_t n, double xq,
              double& result, FunctionStatus& status);
 

@@ -4,6 +4,12 @@
 #include "support/log.h"
 
 void spline(Vector x, Vector y, int16_t n, double yp1, double ypn, Vector y2) {
+  // A single point has no interval to bend over, and n - 1 places of work
+  // space would be none (or wrap for the most negative count).
+  if (n < 2) {
+    if (n == 1) y2[1] = 0.0;
+    return;
+  }
   Vector u = vector__new(1, static_cast<int16_t>(n - 1));
   splineSecondDerivatives(x, y, 1, n, yp1, ypn, y2, u);
   vector__delete(u, 1, static_cast<int16_t>(n - 1));
@@ -13,7 +19,8 @@ void splint(Vector xa, Vector ya, Vector y2a, int16_t n, double xq, double& resu
             FunctionStatus& status) {
   int klo = 1, khi = n;
   bracketByBisection(xa, xq, klo, khi);
-  const double h = xa[khi] - xa[klo];
+  // Without points there is no bracket, as with two equal abscissae.
+  const double h = (n < 1) ? 0.0 : xa[khi] - xa[klo];
   if (h == 0.0) {
     Log__Msg(0, "splint", "5.1_55", ERROR, 14, "Bad XA input", "");
     status = ERROR;

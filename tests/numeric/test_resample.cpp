@@ -279,6 +279,26 @@ TEST_F(ResampleTest, SplineEvaluationBetweenEqualAbscissaeFailsSilently) {
   EXPECT_TRUE(logLines(log).empty());
 }
 
+// Arrays of exactly n places, so that a read or write beyond them shows
+// under the address sanitizer.
+TEST_F(ResampleTest, SplineOfOnePointOrNoneStaysInsideItsArrays) {
+  std::vector<double> x = {2.0}, y = {5.0}, y2 = {77.0};
+  spline1(x.data(), y.data(), 1, 0.0, 0.0, y2.data());
+  EXPECT_EQ(y2[0], 0.0);
+  spline1(x.data(), y.data(), 0, 0.0, 0.0, y2.data());
+  EXPECT_EQ(y2[0], 0.0);
+  // One point brackets nothing but itself: zero width, as with equal
+  // abscissae; no points bracket nothing at all.
+  for (int16_t n : {1, 0, -5}) {
+    double r = 99.0;
+    FunctionStatus status = INFO;
+    splint1(x.data(), y.data(), y2.data(), n, 2.5, r, status);
+    EXPECT_EQ(status, ERROR) << n;
+    EXPECT_EQ(r, 99.0) << n;
+  }
+  EXPECT_TRUE(logLines(log).empty());
+}
+
 TEST_F(ResampleTest, PolynomialFitGivesTheCoefficientsConstantFirst) {
   // 2 - 3x + 0.5x^2, exact in single precision at these points.
   const std::vector<float> x = {-2, -1, 0, 1, 2, 4};

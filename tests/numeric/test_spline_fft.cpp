@@ -71,6 +71,25 @@ TEST_F(SplineFftTest, SplineEvaluationBetweenEqualAbscissaeLogsEveryCall) {
   EXPECT_EQ(logLines(log), (std::vector<LogLine>{bad, bad}));
 }
 
+TEST_F(SplineFftTest, SplineOfOnePointOrNoneStaysInsideItsVectors) {
+  TestVector x{2.0}, y{5.0}, y2{77.0};
+  // No work vector of n - 1 places is needed, for no count at all.
+  for (int16_t n : {1, 0, -32768}) {
+    y2[1] = 77.0;
+    spline(x.v, y.v, n, 0.0, 0.0, y2.v);
+    EXPECT_EQ(y2[1], n == 1 ? 0.0 : 77.0) << n;
+  }
+  double r = 99.0;
+  FunctionStatus status = SUCCESS;
+  for (int16_t n : {1, 0}) {
+    splint(x.v, y.v, y2.v, n, 2.5, r, status);
+    EXPECT_EQ(status, ERROR);
+    EXPECT_EQ(r, 99.0);
+  }
+  const LogLine bad = {"splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
+  EXPECT_EQ(logLines(log), (std::vector<LogLine>{bad, bad}));
+}
+
 // 1, 2, 3, 4: H = 10, -2 - 2i, -2, -2 + 2i by hand.
 TEST_F(SplineFftTest, ComplexTransformOfFourPointsAndBack) {
   TestVector data{1, 0, 2, 0, 3, 0, 4, 0};
