@@ -104,6 +104,8 @@ void akima_su(double* x, double* y, int n, double* a, double* b, double* c, doub
 
 void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
               const double* d, double xq, double& result) {
+  // Fewer than two points have no interval and no coefficients to read.
+  if (n < 2) return;
   int lo = 0, hi = n - 1;
   bracketByBisection(x, xq, lo, hi);
   const double h = xq - x[lo];

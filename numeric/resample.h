@@ -36,7 +36,8 @@ void akima_ex(int n, double* x, double* y, double* m);
 // Akima coefficients of the n - 1 intervals into a, b, c, d; x and y need
 // n + 4 places and hold the data again on return. Not reentrant.
 void akima_su(double* x, double* y, int n, double* a, double* b, double* c, double* d);
-// Value at xq of the Akima interpolant, found by bisection.
+// Value at xq of the Akima interpolant, found by bisection; with fewer than
+// two points (no interval) result is not written.
 void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
               const double* d, double xq, double& result);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/numeric/numeric_test.h"
@@ -89,6 +90,17 @@ TEST_F(ResampleTest, AkimaCoefficientsAndEvaluationAnywhere) {
     double r = 99.0;
     akima_po(6, x.data(), a.data(), b.data(), c.data(), d.data(), t.xq, r);
     EXPECT_DOUBLE_EQ(r, t.expected) << t.xq;
+  }
+}
+
+TEST_F(ResampleTest, AkimaEvaluationWithoutAnIntervalLeavesTheResult) {
+  // One point has no interval, so its coefficient arrays have no places.
+  const std::vector<double> x = {1.0};
+  const auto none = std::make_unique<double[]>(0);
+  for (int n : {1, 0}) {
+    double r = 99.0;
+    akima_po(n, x.data(), none.get(), none.get(), none.get(), none.get(), 0.5, r);
+    EXPECT_EQ(r, 99.0) << n;
   }
 }
 
