@@ -4,8 +4,8 @@
 
 // Narrows lo..hi to the neighbouring places whose ascending abscissae
 // bracket xq. hi moves down while x[mid] > xq, so a target at a node opens
-// the interval that starts there, and a target beyond the data (or a NaN)
-// gets the first or the last interval.
+// the interval that starts there, a target beyond the data gets the first
+// or the last interval, and a NaN target the last.
 template <typename In>
 void bracketByBisection(const In& x, double xq, int& lo, int& hi) {
   while (hi - lo > 1) {
