@@ -2,11 +2,15 @@
 // log lines of a damaged product and the checks of the static read.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "product/grids.h"
 #include "tests/product/product_test_util.h"
 #include "tests/testsupport/log_capture.h"
 
@@ -612,6 +616,68 @@ TEST_P(BandConfiguration, RangeMustLieInsideTheChannel) {
 
 INSTANTIATE_TEST_SUITE_P(Bands, BandConfiguration, ::testing::ValuesIn(kBands),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------- damaged products
+
+// A small deterministic generator (64-bit LCG, high bits): the same sequence
+// on every platform, unlike the standard distributions.
+struct Random {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  size_t below(size_t n) { return n == 0 ? 0 : next() % n; }
+};
+
+// Reads the damaged bytes; a read that succeeds goes on through the grids
+// and, when asked, the dumps, which index with what was read.
+bool readDamaged(const BuiltProduct& built, bool dump) {
+  ProductPtr p = newProduct();
+  if (readStatic(built, p.get()) != SUCCESS) return false;
+  Grids grids{0, nullptr};
+  EXPECT_EQ(FCD__calculateGrids(&p->FCD, &grids), SUCCESS);
+  if (grids.count > 0) free(grids.wavelength);
+  if (dump) {
+    FILE* out = fopen("/dev/null", "w");
+    if (out == nullptr) return true;
+    SPH1__show(&p->SPH1, out);
+    FCD__show(&p->FCD, out, 0);
+    fclose(out);
+  }
+  return true;
+}
+
+// Random byte changes, biased to the head and the counts, and random
+// truncations of a built product: every read ends with SUCCESS or FATAL,
+// never a crash, an overrun or a huge allocation (the sanitizer build
+// watches the memory).
+TEST_F(StaticRead, DamagedProductsEndInSuccessOrFatal) {
+  const BuiltProduct good = buildProduct(desc);
+  const ProductPositions& a = good.at;
+  const size_t counts[] = {a.sph1, a.nleak, a.nhot, a.nspec, a.spectralIndex, a.nang};
+  Random random{20261221};
+  int succeeded = 0, failed = 0;
+  ::testing::internal::CaptureStdout();  // the version frames of changed versions
+  for (int i = 0; i < 300; ++i) {
+    BuiltProduct built = good;
+    const int changes = 1 + static_cast<int>(random.below(4));
+    for (int k = 0; k < changes; ++k) {
+      size_t at;
+      switch (random.below(4)) {
+        case 0: at = random.below(a.fcd + L::FCD_KEY_DATA_ERROR); break;  // up to the end of the BCR
+        case 1: at = counts[random.below(std::size(counts))] + random.below(2); break;
+        default: at = random.below(built.bytes.size()); break;
+      }
+      built.bytes[at] = static_cast<uint8_t>(random.next());
+    }
+    if (random.below(2) == 0) built.truncate(random.below(built.bytes.size()));
+    (readDamaged(built, i % 20 == 0) ? succeeded : failed)++;
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_GT(succeeded, 0);
+  EXPECT_GT(failed, 0);
+}
 
 }  // namespace
 }  // namespace skarv_test
