@@ -44,15 +44,19 @@ TEST_F(GridsOfTheSmallProduct, MatchThePolynomialByHand) {
   read(smallProduct());
   ASSERT_EQ(grids.count, 2);
   EXPECT_EQ(Grids__row(&grids, 0, 0)[0], 240.0f);                 // a0 exactly
-  EXPECT_FLOAT_EQ(Grids__row(&grids, 0, 0)[100], 251.01f);        // 240 + 11 + 0.01
-  EXPECT_FLOAT_EQ(Grids__row(&grids, 0, 3)[100], 731.01f);        // 720 + 11 + 0.01
-  EXPECT_FLOAT_EQ(Grids__row(&grids, 0, 2)[1000], 561.0f + 110.0f);  // 560 + 110 + 1
+  EXPECT_EQ(Grids__row(&grids, 0, 0)[100], static_cast<float>(251.01));  // 240 + 11 + 0.01
+  EXPECT_EQ(Grids__row(&grids, 0, 3)[100], static_cast<float>(731.01));  // 720 + 11 + 0.01
+  EXPECT_EQ(Grids__row(&grids, 0, 2)[1000], 671.0f);                     // 560 + 110 + 1
   EXPECT_EQ(Grids__row(&grids, 1, 0)[1023], static_cast<float>(502.3));
   EXPECT_EQ(Grids__row(&grids, 1, 0)[0], 400.0f);
   EXPECT_EQ(Grids__row(&grids, 1, 1)[10], 781.0f);
   EXPECT_EQ(Grids__row(&grids, 1, 1)[2], 1 + 1 + 1 + 1 + 1.0f);
   EXPECT_EQ(Grids__row(&grids, 1, 2)[700], 337.5f);
-  EXPECT_FLOAT_EQ(Grids__row(&grids, 1, 3)[1000], 791.7f);        // 600 + 200 - 10 + 2 - 0.3
+  EXPECT_EQ(Grids__row(&grids, 1, 3)[1000], static_cast<float>(791.7));  // 600 + 200 - 10 + 2 - 0.3
+  // Evaluated in double and rounded once: the same sums taken in float end
+  // one float higher at these pixels (240.33002, 619.90204).
+  EXPECT_EQ(Grids__row(&grids, 0, 0)[3], static_cast<float>(240.330009));   // 240 + 0.33 + 0.000009
+  EXPECT_EQ(Grids__row(&grids, 1, 3)[100], static_cast<float>(619.90197));  // 600 + 20 - 0.1 + 0.002 - 0.00003
   // Grid 1 belongs to set 1, whatever the index of the fixed data says.
   EXPECT_NE(Grids__row(&grids, 0, 0)[1023], Grids__row(&grids, 1, 0)[1023]);
 }
