@@ -21,6 +21,11 @@ TEST(EvalPolynom, PowerSumInAscendingPowers) {
   const float onesF[5] = {1, 1, 1, 1, 1};
   EXPECT_EQ(EvalPolynom_f(2.0f, onesF, 5), 31.0f);
   EXPECT_EQ(EvalPolynom_f(3.0f, onesF, 2), 4.0f);
+  // Rounded to float at every step: 97^4 = 88529281 becomes 88529280 (floats
+  // are 8 apart there), 922180 + 88529280 = 89451460 lies halfway and rounds
+  // to even, 89451456; the exact sum 89451461 would round to 89451464.
+  EXPECT_EQ(EvalPolynom_f(97.0f, onesF, 5), 89451456.0f);
+  EXPECT_EQ(EvalPolynom_d(97.0, ones, 5), 89451461.0);
 }
 
 class GridsOfTheSmallProduct : public ::testing::Test {
