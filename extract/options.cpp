@@ -227,10 +227,15 @@ struct Parser {
   }
 
   // A pixel number minus one; false when the word holds no int or the
-  // result leaves the int range.
+  // result leaves the int range. A word without digits reads as 0, like
+  // any integer reading of it, so the index becomes -1 and the order checks
+  // that follow see that value; a number out of range leaves the index as
+  // it was.
   static bool pixelIndex(const char* word, int* index) {
     long long v = 0;
-    if (readInt(word, &v) != Number::OK || v - 1 < INT_MIN) return false;
+    const Number n = readInt(word, &v);
+    if (n == Number::NONE) *index = -1;
+    if (n != Number::OK || v - 1 < INT_MIN) return false;
     *index = static_cast<int>(v - 1);
     return true;
   }

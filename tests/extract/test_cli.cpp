@@ -167,6 +167,13 @@ const Rejected kRejected[] = {
     {"SunWithRectangle", {"-r", "0", "0", "1", "1", "-s", "in", "out"}, {"%s: options -s and -r are incompatible\n"}},
     {"MoonWithAlbedo", {"-a", "-m", "in", "out"}, {"%s: options -m and -a are incompatible\n"}},
     {"MoonWithRectangle", {"-m", "-r", "0", "0", "1", "1", "in", "out"}, {"%s: options -m and -r are incompatible\n"}},
+    // -p: a word without digits reads as 0, so its index is -1 for the
+    // order check that follows.
+    {"PixelStopNotANumber",
+     {"-p", "5", "x", "in", "out"},
+     {"%s: option requires two integers -- p\n",
+      "%s: option with pixel start greater than pixel stop -- p\n"}},
+    {"PixelStartNotANumberStopZero", {"-p", "x", "0", "in", "out"}, {"%s: option requires two integers -- p\n"}},
 };
 
 class RejectedLine : public testing::TestWithParam<Rejected> {};
