@@ -222,6 +222,11 @@ const TruncationCase kTruncations[] = {
     {"Versions", [](const ProductPositions& a) { return a.versions + 7; },
      {{"SPH1", "4.2__4853", "Can't read SPH1, SoftwareVersion or KeyDataDataVersion, #read bytes: 7"},
       kSphLine}},
+    {"TimeCorOrbit", [](const ProductPositions& a) { return a.timeCor + 2; },
+     {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 0"},
+      {"TimeCor", "5.1__91", "Can't read Time Correlation UTC time"},
+      {"SPH1", "4.2__4873", "Can't read SPH1, Time correlation, #read bytes: 2"},
+      kSphLine}},
     {"TimeCorUtc", [](const ProductPositions& a) { return a.timeCor + 4 + 5; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 5"},
       {"TimeCor", "5.1__91", "Can't read Time Correlation UTC time"},
@@ -236,6 +241,12 @@ const TruncationCase kTruncations[] = {
     {"EngConversion1", [](const ProductPositions& a) { return a.engConversion + 8 + 3; },
      {{"EngConversion", "5.1__98", "Can't read Conversion Parameter, #read bytes: 3"},
       {"SPH1", "4.2__4927", "Can't read SPH1, PMD[    1] Engineering Conversion factors"},
+      kSphLine}},
+    {"StateVectorUtc", [](const ProductPositions& a) { return a.propagator + 3; },
+     {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 3"},
+      {"StateVector", "5.1__104", "Can't read StateVector UTC time, #read bytes: 3"},
+      {"TYR_PropagatorState", "5.1__106", "Can't read TYR_PropagatorState, StateVector"},
+      {"SPH1", "4.2__4950", "Can't read SPH1, TYR_PropagatorState"},
       kSphLine}},
     {"StateVector", [](const ProductPositions& a) { return a.propagator + 8 + 10; },
      {{"StateVector", "5.1__128", "Can't read StateVector, #read bytes: 18"},
@@ -400,6 +411,30 @@ TEST_F(StaticRead, SpectralCalibrationIndexOutsideTheSetsIsFatal) {
     EXPECT_EQ(readStatic(buildProduct(desc), p.get()), FATAL) << index;
   }
   expectLines(log.lines(), {kIndexLine, kIndexLine, kIndexLine});
+}
+
+TEST_F(StaticRead, WithoutReferencesTheHeaderIs216Bytes) {
+  desc.sph.references.clear();
+  BuiltProduct built = buildProduct(desc);
+  ASSERT_EQ(built.at.versions, 136u);
+  ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
+  EXPECT_EQ(product->SPH1.Nref, 0);
+  EXPECT_EQ(product->SPH1.InputDataReference, nullptr);
+  EXPECT_EQ(product->FSR1.HeaderRecLeng, 216);
+  EXPECT_EQ(text(product->SPH1.KeyDataDataVersion, 5), "KD-07");
+  EXPECT_EQ(product->FCD.Nang, 2);
+}
+
+// The fixed calibration data follow the header as read, whatever size the
+// file structure gives the header region; only the positions use that size.
+TEST_F(StaticRead, HeaderRegionSizeMovesThePositionsOnly) {
+  BuiltProduct built = buildProduct(desc);
+  built.setI32(L::fsr1SizePos(L::FSR1_HEADER), 1000);
+  ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
+  EXPECT_EQ(product->FCD.Nang, 2);
+  off_t pcd, scd, mcd, band;
+  FSR1__GetFilePos(&product->FSR1, &pcd, &scd, &mcd, &band);
+  EXPECT_EQ(pcd, 134 + 1000 + static_cast<off_t>(built.at.fcdSize));
 }
 
 TEST_F(StaticRead, IndexOfTheLastSetIsAccepted) {
