@@ -11,6 +11,7 @@
 #include "product/pixel_par.h"
 #include "support/text.h"
 #include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
 #include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;
@@ -199,6 +200,39 @@ TEST(PixelPar, EarthshineRecord) {
   EXPECT_EQ(p.GeolocationC.SpacecraftLoS_Angle[2].Azimuth, 132.0f);
   EXPECT_EQ(p.PolarizationC.Wavelength[7], 650.0f);
   EXPECT_EQ(p.PolarizationC.Chi, 45.0f);
+}
+
+TEST(PixelPar, HighestPmdEntryPointThroughTheWholeChain) {
+  // PMD entry point 135: the last readout group ends at word 197 and its
+  // unused fourth word would be word 198, past the block.
+  ProductDesc desc = smallProduct();
+  desc.sph.pmdEntry = 135;
+  desc.sph.subsetCounterEntry = 1;
+  desc.sph.integrationStatusEntry = 2;
+  desc.sph.peltierEntry = 3;
+  desc.sph.instrStatus2Entry = 7;
+  MeasurementSet set = sampleMeasurements(desc, 2, 0, 0);
+  set.pcd[1].tail.aux.integrationStatus = 0x4000;
+  set.pcd[1].tail.aux.instrStatus2 = 0x0040;
+  set.pcd[1].tail.aux.fill = 0xFFFF;
+  addMeasurements(desc, set);
+  const BuiltProduct built = buildProduct(desc);
+  ProductPtr product = newProduct();
+  ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
+  FILE* f = built.openStream();
+  PixelPar p;
+  ASSERT_EQ(PixelPar__Get(f, static_cast<off_t>(built.at.pcd + PCD_RECORD_SIZE), 737, &product->SPH1, 0, 1, &p, 1),
+            SUCCESS);
+  fclose(f);
+  const AuxiliaryParameter& a = p.AuxiliaryParameter;
+  EXPECT_EQ(a.SubsetCounter, 1);
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.PMD[k][i], 1000.0f * (k + 1) + 10.0f * i) << k << " " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.Peltier[i], 2000 + i);
+  EXPECT_EQ(a.AverageMode, 1);
+  EXPECT_EQ(a.IntegrationStatus.Channel4, 0);
+  EXPECT_EQ(a.IntegrationStatus.Channel3, 2);
+  EXPECT_EQ(a.IntegrationStatus.Channel2, 0);
 }
 
 TEST(PixelPar, SunReferenceWordFromTheSign) {

@@ -18,7 +18,10 @@ std::vector<uint16_t> auxiliaryWords(const AuxiliaryDesc& a, const SpecificHeade
   std::vector<uint16_t> words(AUXILIARY_WORDS, a.fill);
   for (int i = 0; i < 16; ++i) {
     for (int k = 0; k < 3; ++k) setWord(words, sph.pmdEntry + 4 * i + k, a.pmd[k][i]);
-    setWord(words, sph.pmdEntry + 4 * i + 3, a.pmdFourth[i]);
+    // The unused fourth word of the last group lies past the block for the
+    // highest PMD entry point (135); there is nothing to write then.
+    const long fourth = sph.pmdEntry + 4 * i + 3;
+    if (fourth < static_cast<long>(AUXILIARY_WORDS)) setWord(words, fourth, a.pmdFourth[i]);
   }
   setWord(words, sph.subsetCounterEntry, a.subsetCounter);
   setWord(words, sph.integrationStatusEntry, a.integrationStatus);
