@@ -7,8 +7,11 @@ namespace {
 constexpr double QA_FIRST_PIXEL = 10.0;
 constexpr double QA_LAST_PIXEL = 1013.0;
 
+// The powers of the pixel numbers used here are exact, so each term is
+// rounded once, as a0 + a1*x + a2*x^2 + a3*x^3 + a4*x^4 reads.
 double wavelength(const double a[SPECTRAL_POLYNOMIAL_COEFFICIENTS], double x) {
-  return a[0] + a[1] * x + a[2] * x * x + a[3] * x * x * x + a[4] * x * x * x * x;
+  const double x2 = x * x, x3 = x2 * x, x4 = x3 * x;
+  return a[0] + a[1] * x + a[2] * x2 + a[3] * x3 + a[4] * x4;
 }
 
 }  // namespace
