@@ -3,6 +3,9 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -384,4 +387,139 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(log, c.log) << c.name;
   }
+}
+
+// ------------------------------------------------------- damaged products
+
+namespace {
+
+// A small deterministic generator (the standard engines' distributions are
+// not the same everywhere; this one is).
+struct Dice {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  uint32_t below(uint32_t n) { return n ? next() % n : 0; }
+  int between(int lo, int hi) { return lo + static_cast<int>(below(static_cast<uint32_t>(hi - lo + 1))); }
+};
+
+// Damages a built product: random bytes, extreme 16- and 32-bit values, a
+// cut, mostly inside the identification and file structure and the
+// measurement regions, where counts, sizes, indices, times and coordinates
+// come from.
+void damage(Bytes& bytes, const ProductPositions& at, uint32_t earthRecords, Dice& dice) {
+  const size_t spans[3][2] = {{0, at.sph1}, {at.pcd, at.bands[0]}, {0, bytes.size()}};
+  static const uint32_t extremes[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7FFFu, 0x8000u, 0xFFFFu};
+  const int n = dice.between(1, 6);
+  for (int k = 0; k < n && !bytes.empty(); ++k) {
+    if (dice.below(3) == 0) {
+      // A field of one earthshine record that the selection reads: its time,
+      // its centre coordinate or a band index.
+      static const size_t fields[] = {0, 4, PCD_CORNER_COORD + 32, PCD_CORNER_COORD + 36,
+                                      PCD_TAIL + TAIL_SCIENCE_INDEX + 6};
+      const size_t at0 = at.pcd + PCD_RECORD_SIZE * dice.below(earthRecords) + fields[dice.below(5)];
+      if (at0 + 4 <= bytes.size()) putU32(&bytes[at0], dice.below(2) ? extremes[dice.below(7)] : dice.next());
+      continue;
+    }
+    const size_t* span = spans[dice.below(3)];
+    const size_t hi = std::min(span[1], bytes.size());
+    if (hi <= span[0] + 4) continue;
+    const size_t at0 = span[0] + dice.below(static_cast<uint32_t>(hi - span[0] - 4));
+    switch (dice.below(4)) {
+      case 0:
+        bytes[at0] = static_cast<uint8_t>(dice.next());
+        break;
+      case 1:
+        putU16(&bytes[at0], static_cast<uint16_t>(extremes[dice.below(7)]));
+        break;
+      case 2:
+        putU32(&bytes[at0], extremes[dice.below(7)]);
+        break;
+      default:
+        if (dice.below(4) == 0) bytes.resize(at0);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
+  ProductDesc desc = smallProduct();
+  MeasurementSet set = sampleMeasurements(desc, 12, 3, 2);
+  for (int m = 0; m < 12; m += 3) set.pcd[m].tail.scienceDataIndex[3] = -1;
+  addMeasurements(desc, set);
+  const BuiltProduct original = buildProduct(desc);
+  FILE* sink = fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  LogCapture log;
+  Dice dice{20030115};
+  int readable = 0;
+  for (int round = 0; round < 300; ++round) {
+    Bytes bytes = original.bytes;
+    damage(bytes, original.at, 12, dice);
+    if (bytes.empty()) continue;
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ProductPtr product = newProduct();
+    if (Level_1_Product__readStatic(product.get(), stream, 1) != SUCCESS) {
+      fclose(stream);
+      continue;
+    }
+    ++readable;
+    const FunctionStatus info = Level_1_Product__showExtractInfo(product.get(), sink, stream, 1);
+    EXPECT_TRUE(info == SUCCESS || info == ERROR || info == FATAL) << round;
+
+    const FSR1& fsr = product->FSR1;
+    off_t start[3], bandData;
+    FSR1__GetFilePos(&fsr, &start[0], &start[1], &start[2], &bandData);
+    const int16_t counts[3] = {fsr.NoOf_PCD_Rec, fsr.NoOf_SCD_Rec, fsr.NoOf_MCD_Rec};
+    const int32_t sizes[3] = {fsr.PCD_Size, fsr.SCD_Size, fsr.MCD_Size};
+    for (int type = 0; type < 3; ++type) {
+      Config* c = Config__new();
+      Filter__setDefaultValues(c, type);
+      c->Level_1_ProductStream = stream;
+      const int n = counts[type];
+      if (dice.below(2)) {
+        c->timeFlag = 1;
+        const uint32_t base = type == 0 ? SAMPLE_EARTH_START_MS : type == 1 ? SAMPLE_SUN_START_MS : SAMPLE_MOON_START_MS;
+        c->timeStart = UTC{SAMPLE_DAY, base + dice.below(200000) - 20000};
+        c->timeStop = UTC{SAMPLE_DAY, c->timeStart.milliseconds + dice.below(200000)};
+      } else {
+        c->pixelFlag = 1;
+        c->pixelStart = dice.between(-2, n + 1);
+        c->pixelStop = dice.below(4) == 0 ? INT_MAX : dice.between(c->pixelStart, n + 2);
+      }
+      if (type == 0) {
+        c->albedoFlag = static_cast<int>(dice.below(2));
+        if (dice.below(2)) {
+          c->regionFlag = 1;
+          c->topLeftCoord = {static_cast<float>(dice.between(-90, 90)), static_cast<float>(dice.between(-180, 360))};
+          c->bottomRightCoord = {static_cast<float>(dice.between(-90, 90)), static_cast<float>(dice.between(-180, 360))};
+        }
+      }
+      const FunctionStatus selected =
+          Config__init(c, type, type == 0 ? PCD__ReadTime : SMCD__ReadTime, start[type], counts[type],
+                       sizes[type], bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1);
+      EXPECT_TRUE(selected == SUCCESS || selected == WARNING || selected == FATAL) << round;
+      if (selected == SUCCESS && c->FirstMeasPixel <= c->LastMeasPixel) {
+        // A selected range lies inside the region.
+        EXPECT_GE(c->FirstMeasPixel, 0) << round << " " << type;
+        EXPECT_LT(c->LastMeasPixel, n) << round << " " << type;
+        if (type == 0) {
+          const FunctionStatus listed = Config__extractGLRInfoShow(sink, c, &product->SPH1, 0, 1);
+          EXPECT_TRUE(listed == SUCCESS || listed == ERROR || listed == FATAL) << round;
+        }
+      }
+      c->Level_1_ProductStream = nullptr;
+      Config__delete(c);
+    }
+    fclose(stream);
+  }
+  fclose(sink);
+  // Most damaged products still have a readable static part, so the listings
+  // and the selection ran on them.
+  EXPECT_GT(readable, 100);
 }
