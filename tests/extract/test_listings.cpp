@@ -179,6 +179,69 @@ TEST(InfoListing, UnreadableTimeRangeStops) {
   EXPECT_EQ(log.lines().back().system, "EXTRACT_DATA");
 }
 
+// Each region's own lines: a first or last time without text form (the
+// coverage start is the first time minus 1.5 s), and a time range that
+// cannot be read.
+TEST(InfoListing, EachRegionHasItsOwnLines) {
+  struct Case {
+    int region;  // 0 earth, 1 sun, 2 moon
+    bool last;
+    const char* id;
+    const char* coverage;
+  };
+  const Case cases[] = {
+      {0, false, "5.2__286", " to 15-JAN-2003 10:00:03.000"},
+      {0, true, "5.2__294", "15-JAN-2003 09:59:58.500 to "},
+      {1, false, "5.2__335", " to 15-JAN-2003 09:01:00.000"},
+      {1, true, "5.2__343", "15-JAN-2003 08:59:58.500 to "},
+      {2, false, "5.2__385", " to 15-JAN-2003 08:01:00.000"},
+      {2, true, "5.2__393", "15-JAN-2003 07:59:58.500 to "},
+  };
+  const char* names[3] = {"Earth", "Sun", "Moon"};
+  for (const Case& k : cases) {
+    ProductDesc d = smallProduct();
+    MeasurementSet set = sampleMeasurements(d, 3, 2, 2);
+    // 86401500 ms less 1.5 s is still past the end of the day.
+    const uint32_t ms = k.last ? 90000000u : 86401500u;
+    if (k.region == 0) set.pcd[k.last ? 2 : 0].geo.milliseconds = ms;
+    if (k.region == 1) set.scd[k.last ? 1 : 0].milliseconds = ms;
+    if (k.region == 2) set.mcd[k.last ? 1 : 0].milliseconds = ms;
+    addMeasurements(d, set);
+    LogCapture log;
+    const Listing l = info(buildProduct(d));
+    EXPECT_EQ(l.status, ERROR) << k.id;
+    EXPECT_EQ(chain(log), std::vector<std::string>{std::string(k.id) + " ERROR convert UTC date of the " +
+                                                   (k.last ? "last" : "first") + " measurement pixel"});
+    EXPECT_NE(l.text.find(std::string("Temporal Coverage ") + names[k.region] + "\n" + k.coverage + "\n\n"),
+              std::string::npos)
+        << k.id;
+  }
+
+  const struct {
+    int region;
+    const char* id;
+    const char* text;
+    const char* before;  // the last lines written
+  } cuts[] = {
+      {1, "5.2__320", "time range of SCD from Level 1 Product file", "Number of Earthshine Measurement Pixels\n3\n\n"},
+      {2, "5.2__370", "time range of MCD from Level 1 Product file", "Number of Sun Measurements\n2\n\n"},
+  };
+  for (const auto& k : cuts) {
+    BuiltProduct built = buildProduct(sampleProduct(3, 2, 2));
+    built.truncate((k.region == 1 ? built.at.scd : built.at.mcd) + SMCD_RECORD_SIZE + 100);
+    LogCapture log;
+    const Listing l = info(built);
+    EXPECT_EQ(l.status, FATAL);
+    const std::string before = k.before;
+    ASSERT_GE(l.text.size(), before.size());
+    EXPECT_EQ(l.text.substr(l.text.size() - before.size()), before) << k.id;
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(chain(log).back(), std::string(k.id) + " FATAL Can't read " + k.text);
+    EXPECT_EQ(log.lines().back().system, "EXTRACT_DATA");
+    EXPECT_EQ(log.lines().back().module, "Level_1_Product");
+  }
+}
+
 TEST(InfoListing, IdentificationLineWriteError) {
   ProductPtr product = newProduct();
   const BuiltProduct built = buildProduct(listed());
