@@ -1,10 +1,15 @@
 // Shared helpers of the product tests: reading a built product into a fresh
-// in-memory product that frees itself.
+// in-memory product that frees itself, the text a writer wrote, and the
+// chain of log lines.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "product/level_1_product.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/product_builder.h"
 
 namespace skarv_test {
@@ -25,6 +30,25 @@ inline FunctionStatus readStatic(const BuiltProduct& built, Level_1_Product* pro
   FunctionStatus status = Level_1_Product__readStatic(product, stream, 1);
   fclose(stream);
   return status;
+}
+
+// Everything a writer puts into a stream, as text.
+template <typename F>
+std::string textOf(F show) {
+  FILE* f = tmpfile();
+  show(f);
+  std::string out;
+  rewind(f);
+  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
+  fclose(f);
+  return out;
+}
+
+// "messageId description" of every log line, for comparing whole chains.
+inline std::vector<std::string> linesOf(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.description);
+  return out;
 }
 
 }  // namespace skarv_test

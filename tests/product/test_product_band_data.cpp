@@ -10,6 +10,7 @@
 #include "tests/testsupport/be_encoder.h"
 #include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
+#include "tests/product/product_test_util.h"
 
 using namespace skarv_test;
 
@@ -20,23 +21,6 @@ FILE* streamOf(const Bytes& bytes) {
   if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   rewind(f);
   return f;
-}
-
-template <typename F>
-std::string textOf(F show) {
-  FILE* f = tmpfile();
-  show(f);
-  std::string out;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-  fclose(f);
-  return out;
-}
-
-std::vector<std::string> linesOf(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.description);
-  return out;
 }
 
 }  // namespace

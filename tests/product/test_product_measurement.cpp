@@ -12,6 +12,7 @@
 #include "support/text.h"
 #include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
+#include "tests/product/product_test_util.h"
 
 using namespace skarv_test;
 
@@ -24,23 +25,6 @@ struct Stream {
     if (f) fclose(f);
   }
 };
-
-template <typename F>
-std::string textOf(F show) {
-  FILE* f = tmpfile();
-  show(f);
-  std::string out;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-  fclose(f);
-  return out;
-}
-
-std::vector<std::string> linesOf(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.description);
-  return out;
-}
 
 // Three earthshine pixels, two sun and two moon measurements; pixel 1 has a
 // sun-glint byte 0x80, raw byte 0xFF at MPH_L1[0], auxiliary words 0xFFFF

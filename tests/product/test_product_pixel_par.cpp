@@ -18,23 +18,6 @@ using namespace skarv_test;
 
 namespace {
 
-template <typename F>
-std::string textOf(F show) {
-  FILE* f = tmpfile();
-  show(f);
-  std::string out;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-  fclose(f);
-  return out;
-}
-
-std::vector<std::string> linesOf(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.description);
-  return out;
-}
-
 SPH1 entryPoints(int16_t pmd, int16_t subset, int16_t integration, int16_t peltier, int16_t instr) {
   SPH1 sph{};
   sph.PMD_EntryPoint = pmd;
