@@ -6,11 +6,14 @@
 
 using namespace product_io;
 
+namespace {
+
 // A power sum in ascending powers (not Horner's scheme): the wavelengths are
-// defined by this order of rounding.
-double EvalPolynom_d(double x, const double* coefficient, int16_t count) {
-  double sum = 0.0;
-  double power = 1.0;
+// defined by this order of rounding, in the precision of T throughout.
+template <typename T>
+T powerSum(T x, const T* coefficient, int16_t count) {
+  T sum = 0;
+  T power = 1;
   for (int16_t k = 0; k < count; ++k) {
     sum = sum + coefficient[k] * power;
     power = power * x;
@@ -18,14 +21,14 @@ double EvalPolynom_d(double x, const double* coefficient, int16_t count) {
   return sum;
 }
 
+}  // namespace
+
+double EvalPolynom_d(double x, const double* coefficient, int16_t count) {
+  return powerSum(x, coefficient, count);
+}
+
 float EvalPolynom_f(float x, const float* coefficient, int16_t count) {
-  float sum = 0.0f;
-  float power = 1.0f;
-  for (int16_t k = 0; k < count; ++k) {
-    sum = sum + coefficient[k] * power;
-    power = power * x;
-  }
-  return sum;
+  return powerSum(x, coefficient, count);
 }
 
 void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start, int16_t end) {
