@@ -1,0 +1,73 @@
+// Cost of reading a product: the static records, the selection of a ground
+// pixel range by time, and the geolocation listing over that range. The
+// region sizes are the benchmark's argument so that growth is visible.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "extract/config.h"
+#include "extract/listings.h"
+#include "extract/selection.h"
+#include "product/level_1_product.h"
+#include "product/measurement.h"
+#include "product/pir_fsr1.h"
+#include "tests/testsupport/measurement_builder.h"
+
+namespace {
+
+struct Fixture {
+  FILE* stream;
+  Level_1_Product* product;
+  explicit Fixture(int groundPixels) {
+    const skarv_test::BuiltProduct built =
+        skarv_test::buildProduct(skarv_test::sampleProduct(groundPixels, 4, 2));
+    stream = built.openStream();
+    product = Level_1_Product__new();
+    Level_1_Product__readStatic(product, stream, 1);
+  }
+  ~Fixture() {
+    Level_1_Product__deleteArrays(product);
+    Level_1_Product__delete(product);
+    std::fclose(stream);
+  }
+};
+
+void BM_StaticRead(benchmark::State& state) {
+  Fixture f(16);
+  for (auto _ : state) {
+    Level_1_Product* p = Level_1_Product__new();
+    std::rewind(f.stream);
+    benchmark::DoNotOptimize(Level_1_Product__readStatic(p, f.stream, 1));
+    Level_1_Product__deleteArrays(p);
+    Level_1_Product__delete(p);
+  }
+}
+BENCHMARK(BM_StaticRead);
+
+// Selects the whole earthshine region by time, then lists it.
+void BM_SelectAndListGeolocation(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture f(n);
+  const FSR1& fsr = f.product->FSR1;
+  off_t pcd, scd, mcd, bandData;
+  FSR1__GetFilePos(&fsr, &pcd, &scd, &mcd, &bandData);
+  FILE* sink = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    Config* c = Config__new();
+    Filter__setDefaultValues(c, 0);
+    c->Level_1_ProductStream = f.stream;
+    c->timeFlag = 1;
+    c->timeStart = UTC{skarv_test::SAMPLE_DAY, skarv_test::SAMPLE_EARTH_START_MS};
+    c->timeStop = UTC{skarv_test::SAMPLE_DAY + 1, 0};
+    Config__init(c, 0, PCD__ReadTime, pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size, bandData, fsr.NoOfBDR_Rec,
+                 fsr.BDR_Rec_Size, 1);
+    benchmark::DoNotOptimize(Config__extractGLRInfoShow(sink, c, &f.product->SPH1, 0, 1));
+    c->Level_1_ProductStream = nullptr;
+    Config__delete(c);
+  }
+  std::fclose(sink);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_SelectAndListGeolocation)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
+
+}  // namespace
