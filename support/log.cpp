@@ -185,15 +185,17 @@ int Log__Read(char* date, char* host, long* pid, char* system, char* module, cha
               char* status, char* description, char* action) {
   FILE* stream = Log.Stream;
   if (stream == nullptr) return 0;
-  // Each buffer leaves room for the terminator after the longest field read.
-  bool ok = Log__ReadField(stream, date, 31, Separator) && Log__ReadField(stream, host, 31, Separator) &&
-            std::fscanf(stream, PidFormat, pid) == 1 &&
-            Log__ReadField(stream, system, 31, Separator) &&
-            Log__ReadField(stream, module, 31, Separator) &&
-            Log__ReadField(stream, messageId, 31, Separator) &&
-            Log__ReadField(stream, status, 31, Separator) &&
-            Log__ReadField(stream, description, 255, Separator) &&
-            Log__ReadField(stream, action, 255, Separator);
+  // A field may fill its whole buffer: the last character stored is the
+  // blank before the separator, and the terminator takes its place.
+  const bool ok = Log__ReadField(stream, date, 32, Separator) &&
+                  Log__ReadField(stream, host, 32, Separator) &&
+                  std::fscanf(stream, PidFormat, pid) == 1 &&
+                  Log__ReadField(stream, system, 32, Separator) &&
+                  Log__ReadField(stream, module, 32, Separator) &&
+                  Log__ReadField(stream, messageId, 32, Separator) &&
+                  Log__ReadField(stream, status, 32, Separator) &&
+                  Log__ReadField(stream, description, 256, Separator) &&
+                  Log__ReadField(stream, action, 256, Separator);
   if (ok) {
     // The line break after the last separator.
     int c = std::fgetc(stream);

@@ -198,6 +198,61 @@ TEST(Log, ReaderReturnsFields) {
   std::remove(name);
 }
 
+TEST(Log, ReadFieldStopsAndDrops) {
+  struct Case {
+    std::string content;
+    int maxLength;
+    int result;
+    const char* field;  // nullptr: the buffer is left unterminated
+    int next;           // the next character left in the stream
+  } cases[] = {
+      // At the separator: the blank after it is dropped, so is the one before.
+      {"abc ~ rest", 10, 1, "abc", 'r'},
+      // Full buffer: one more character is dropped, then the last stored one.
+      {"abcdef", 3, 0, "ab", 'e'},
+      // A line break ends the field like the separator, with a 0.
+      {"ab\ncd", 10, 0, "a", 'd'},
+      {" ~ x", 10, 1, "", 'x'},
+      // End of the file, and a byte of value 255, end the field: nothing dropped.
+      {"ab", 10, 0, nullptr, EOF},
+      {"a\xff" "bc", 10, 0, nullptr, 'b'},
+  };
+  for (const auto& c : cases) {
+    FILE* f = tmpfile();
+    fwrite(c.content.data(), 1, c.content.size(), f);
+    rewind(f);
+    char buffer[16];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(Log__ReadField(f, buffer, c.maxLength, '~'), c.result) << c.content;
+    if (c.field) {
+      EXPECT_STREQ(buffer, c.field) << c.content;
+    }
+    EXPECT_EQ(std::fgetc(f), c.next) << c.content;
+    fclose(f);
+  }
+}
+
+TEST(Log, ReaderTakesFieldsUpToTheirBuffers) {
+  char name[] = "/tmp/skarv_readXXXXXX";
+  close(mkstemp(name));
+  // 30 module characters and the blank fill the 32-character buffer; the
+  // kind's 9-character prefix, 245 description characters and the blank
+  // fill 255 of 256, as do 254 action characters and the blank.
+  const std::string module30(30, 'm'), description245(245, 'd'), action254(254, 'a');
+  ASSERT_EQ(Log__Open(name, 1), 1);
+  Log__Msg(0, module30.c_str(), "id", FATAL, 2, description245.c_str(), action254.c_str());
+  Log__Close();
+  ASSERT_EQ(Log__Open(name, 0), 1);
+  char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
+  long pid = 0;
+  ASSERT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 1);
+  EXPECT_EQ(std::string(module), module30);
+  EXPECT_EQ(std::string(desc), "Problems " + description245);
+  EXPECT_EQ(std::string(action), action254);
+  Log__Close();
+  std::remove(name);
+}
+
 TEST(SysDate, FormatAndTimeZone) {
   unsetenv("TZ");
   char buf[32];
