@@ -186,7 +186,8 @@ int Log__Read(char* date, char* host, long* pid, char* system, char* module, cha
   FILE* stream = Log.Stream;
   if (stream == nullptr) return 0;
   // A field may fill its whole buffer: the last character stored is the
-  // blank before the separator, and the terminator takes its place.
+  // blank before the separator, and the terminator takes its place. The line
+  // break after the last separator is the character the last field drops.
   const bool ok = Log__ReadField(stream, date, 32, Separator) &&
                   Log__ReadField(stream, host, 32, Separator) &&
                   std::fscanf(stream, PidFormat, pid) == 1 &&
@@ -196,12 +197,7 @@ int Log__Read(char* date, char* host, long* pid, char* system, char* module, cha
                   Log__ReadField(stream, status, 32, Separator) &&
                   Log__ReadField(stream, description, 256, Separator) &&
                   Log__ReadField(stream, action, 256, Separator);
-  if (ok) {
-    // The line break after the last separator.
-    int c = std::fgetc(stream);
-    if (c != '\n' && c != EOF) std::ungetc(c, stream);
-    return 1;
-  }
+  if (ok) return 1;
   if (!std::feof(stream))
     std::fputs("LOG ERROR - Log__Read: Can`t read a log file line. Invalid format\n", stderr);
   return 0;

@@ -253,6 +253,33 @@ TEST(Log, ReaderTakesFieldsUpToTheirBuffers) {
   std::remove(name);
 }
 
+TEST(Log, ReaderSeesAnEmptyLineAsInvalid) {
+  char name[] = "/tmp/skarv_readXXXXXX";
+  close(mkstemp(name));
+  ASSERT_EQ(Log__Open(name, 1), 1);
+  Log__Msg(0, "m", "id", FATAL, 0, "first", "");
+  Log__Close();
+  std::FILE* append = std::fopen(name, "a");
+  std::fputs("\n", append);
+  std::fclose(append);
+  ASSERT_EQ(Log__Open(name, 1), 1);
+  Log__Msg(0, "m", "id", ERROR, 0, "second", "");
+  Log__Close();
+  ASSERT_EQ(Log__Open(name, 0), 1);
+  char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
+  long pid = 0;
+  ASSERT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 1);
+  EXPECT_STREQ(desc, "first");
+  // The line break after the last separator is the one the last field
+  // drops; the empty line that follows is read as a line of its own.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Log__Read(date, host, &pid, sys, module, id, status, desc, action), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "LOG ERROR - Log__Read: Can`t read a log file line. Invalid format\n");
+  Log__Close();
+  std::remove(name);
+}
+
 TEST(SysDate, FormatAndTimeZone) {
   unsetenv("TZ");
   char buf[32];
