@@ -133,11 +133,13 @@ FunctionStatus File__readArrayUnsignedShort(FILE* stream, int capacity, int* cou
 FunctionStatus File__readArrayShort(FILE* stream, int capacity, int* count, int16_t* values) {
   return readArray(stream, capacity, count, values, readInteger<int16_t>);
 }
-FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count, unsigned long* values) {
-  return readArray(stream, capacity, count, values, readInteger<unsigned long>);
+// The long members read 32-bit values, the size of the stored fields, on
+// hosts of any long size.
+FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count, uint32_t* values) {
+  return readArray(stream, capacity, count, values, readInteger<uint32_t>);
 }
-FunctionStatus File__readArrayLong(FILE* stream, int capacity, int* count, long* values) {
-  return readArray(stream, capacity, count, values, readInteger<long>);
+FunctionStatus File__readArrayLong(FILE* stream, int capacity, int* count, int32_t* values) {
+  return readArray(stream, capacity, count, values, readInteger<int32_t>);
 }
 FunctionStatus File__ReadArrayFloat(FILE* stream, int capacity, int* count, float* values) {
   return readArray(stream, capacity, count, values, readFloat);

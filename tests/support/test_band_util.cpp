@@ -80,7 +80,7 @@ TEST(FileUtil, FindStringAndSkipLine) {
 }
 
 TEST(FileUtil, ReadArrays) {
-  long values[3] = {0, 0, 0};
+  int32_t values[3] = {0, 0, 0};
   int count = -1;
   FILE* f = streamOf("1 2 3 4 5");
   EXPECT_EQ(File__readArrayLong(f, 3, &count, values), SUCCESS);
@@ -108,11 +108,22 @@ TEST(FileUtil, ReadArrays) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(ss[0], -32768);
   fclose(f);
-  unsigned long ul[2];
+  uint32_t ul[2];
   f = streamOf("4294967295 -1");
   EXPECT_EQ(File__readArrayUnsignedLong(f, 2, &count, ul), WARNING);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(ul[0], 4294967295ul);
+  EXPECT_EQ(ul[0], 4294967295u);
+  fclose(f);
+  // The long members hold 32 bits: 2^32 and 2^31 are outside.
+  f = streamOf("0 4294967296");
+  EXPECT_EQ(File__readArrayUnsignedLong(f, 2, &count, ul), WARNING);
+  EXPECT_EQ(count, 1);
+  fclose(f);
+  f = streamOf("-2147483648 2147483647 2147483648");
+  EXPECT_EQ(File__readArrayLong(f, 3, &count, values), WARNING);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(values[0], -2147483647 - 1);
+  EXPECT_EQ(values[1], 2147483647);
   fclose(f);
   float fl[3];
   f = streamOf("1.5 -2e3 .25");
