@@ -107,7 +107,9 @@ bool readFloat(FILE* stream, float& value) {
   char* end = nullptr;
   errno = 0;
   const float v = std::strtof(token.c_str(), &end);
-  if (end == token.c_str() || *end != '\0' || errno == ERANGE) return false;
+  // A value too small for a normal float is rounded (subnormal or zero) and
+  // kept; only one too large for any float ends the reading.
+  if (end == token.c_str() || *end != '\0' || std::isinf(v)) return false;
   value = v;
   return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,16 @@ TEST(FileUtil, ReadArrays) {
   f = streamOf("1e999 2");
   EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), WARNING);
   EXPECT_EQ(count, 0);
+  fclose(f);
+  // Below the normal range: 2^-149 is the smallest subnormal float
+  // (1.40129846e-45), and 1e-50 rounds to zero; both are read.
+  f = streamOf("1.40129846e-45 1e-50 -1e-40");
+  EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), SUCCESS);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(fl[0], std::ldexp(1.0f, -149));
+  EXPECT_EQ(fl[1], 0.0f);
+  EXPECT_LT(fl[2], 0.0f);
+  EXPECT_GT(fl[2], -std::ldexp(1.0f, -126));
   fclose(f);
 }
 
