@@ -27,6 +27,20 @@ int64_t unixSeconds(UTC utc) {
   return static_cast<int64_t>(utc.days) * 86400 + utc.milliseconds / 1000 - SECONDS_1950_TO_1970;
 }
 
+// The milliseconds of a whole-second time plus those of a fraction of a
+// second; a negative fraction at the start of a day borrows from the day
+// before instead of wrapping the unsigned count.
+void setWithFraction(UTC whole, int64_t fractionMs, UTC* utc) {
+  int64_t ms = static_cast<int64_t>(whole.milliseconds) + fractionMs;
+  uint32_t days = whole.days;
+  if (ms < 0) {
+    ms += MS_PER_DAY;
+    days -= 1;
+  }
+  utc->days = days;
+  utc->milliseconds = static_cast<uint32_t>(ms);
+}
+
 FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
   Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, 0, strfmt(message, text), "");
   utc->days = 0;
@@ -100,9 +114,10 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
     if (std::strcmp(month, monRead[i]) == 0) monthIndex = i;
   if (monthIndex < 0) return rejectText("4.7__486", "error in month (time: %s)", given, utc);
   // A time field that cannot be read, or seconds that no whole-second count
-  // can hold, leave no time to convert.
+  // can hold, leave no time to convert. Negative seconds are carried like
+  // any other field out of its range.
   if (std::sscanf(timePart, "%2d %*c %2d %*c %lf", &hour, &minute, &seconds) != 3 ||
-      !std::isfinite(seconds) || seconds < 0.0 || seconds >= 1.0e9)
+      !std::isfinite(seconds) || seconds <= -1.0e9 || seconds >= 1.0e9)
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
 
   struct tm tm;
@@ -118,8 +133,7 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
   if (tm_2_UTC(tm, &converted) != SUCCESS)
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
   const double fraction = seconds - std::trunc(seconds);
-  utc->days = converted.days;
-  utc->milliseconds = converted.milliseconds + static_cast<uint32_t>(std::trunc(fraction * 1000.0));
+  setWithFraction(converted, static_cast<int64_t>(std::trunc(fraction * 1000.0)), utc);
   return SUCCESS;
 }
 
@@ -196,7 +210,7 @@ FunctionStatus date2utc(int16_t year, int16_t month, int16_t day, int16_t hour, 
                         float second, UTC* utc) {
   setenv("TZ", "0", 1);
   tzset();
-  if (!std::isfinite(second) || second < 0.0f || second >= 1.0e9f) return FATAL;
+  if (!std::isfinite(second) || second <= -1.0e9f || second >= 1.0e9f) return FATAL;
   struct tm tm;
   std::memset(&tm, 0, sizeof tm);
   tm.tm_year = year - 1900;
@@ -211,10 +225,10 @@ FunctionStatus date2utc(int16_t year, int16_t month, int16_t day, int16_t hour, 
   const int64_t t64 = static_cast<int64_t>(t);
   const int64_t days = t64 / 86400 + DAYS_1950_TO_1970;
   if (days > static_cast<int64_t>(UINT32_MAX)) return FATAL;
-  utc->days = static_cast<uint32_t>(days);
-  utc->milliseconds = static_cast<uint32_t>(
-      std::trunc(1000.0 * static_cast<double>(t64 % 86400) +
-                 1000.0 * static_cast<double>(second - std::trunc(second))));
+  const UTC whole = {static_cast<uint32_t>(days), static_cast<uint32_t>(t64 % 86400) * 1000u};
+  const double ms = std::trunc(1000.0 * static_cast<double>(t64 % 86400) +
+                               1000.0 * static_cast<double>(second - std::trunc(second)));
+  setWithFraction(whole, static_cast<int64_t>(ms) - static_cast<int64_t>(whole.milliseconds), utc);
   return SUCCESS;
 }
 

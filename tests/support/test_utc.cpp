@@ -68,6 +68,12 @@ TEST(UtcText, ReadsBack) {
       {"5-JAN-2004 13:45:10.500", 19727, 13510500},
       {"01-JAN-1970 00:00:00.000", 7305, 0},
       {"31-DEC-2037 23:59:59.999", 32141, 86399999},
+      // Negative seconds carry too: 13:45:-5 is 13:44:55 = 49495 s; the
+      // negative fraction takes its milliseconds off, at the start of a day
+      // from the day before (86400000 - 500).
+      {"05-JAN-2004 13:45:-5", 19727, 49495000},
+      {"05-JAN-2004 13:45:-5.5", 19727, 49494500},
+      {"05-JAN-2004 00:00:-0.5", 19726, 86399500},
   };
   for (const auto& c : cases) {
     UTC u{1, 1};
@@ -199,6 +205,15 @@ TEST(UtcConversions, CalendarAndJulian) {
   EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, 10.5f, &u), SUCCESS);
   EXPECT_EQ(u.days, 19727u);
   EXPECT_EQ(u.milliseconds, 49510500u);
+
+  // Negative seconds: 13:44:55 less half a second, and half a second before
+  // the day began.
+  EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, -5.5f, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 49494500u);
+  EXPECT_EQ(date2utc(2004, 1, 5, 0, 0, -0.5f, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19726u);
+  EXPECT_EQ(u.milliseconds, 86399500u);
 
   double mjd;
   UTC_2_MJD50({1, 43200000}, &mjd);
