@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "support/utc.h"
@@ -258,6 +259,60 @@ TEST(UtcEnvironment, TimeZoneIsPutBack) {
   EXPECT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.500", &u), SUCCESS);
   ASSERT_NE(getenv("TZ"), nullptr);
   EXPECT_STREQ(getenv("TZ"), "GMT");
+}
+
+TEST(UtcEnvironment, WhatEachConversionLeavesSet) {
+  // TZ unset before: the current broken-down time leaves "GMT", the current
+  // UTC the empty value, date2utc "0"; a zone set before is put back by the
+  // first two and replaced by date2utc.
+  struct tm tm;
+  UTC u;
+  const char* zone = "America/New_York";
+  unsetenv("TZ");
+  EXPECT_EQ(GMT_GetLocal_tm(&tm), SUCCESS);
+  EXPECT_STREQ(getenv("TZ"), "GMT");
+  unsetenv("TZ");
+  EXPECT_EQ(GMT_GetLocal_UTC(&u), SUCCESS);
+  EXPECT_STREQ(getenv("TZ"), "");
+  unsetenv("TZ");
+  EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, 10.5f, &u), SUCCESS);
+  EXPECT_STREQ(getenv("TZ"), "0");
+  setenv("TZ", zone, 1);
+  EXPECT_EQ(GMT_GetLocal_tm(&tm), SUCCESS);
+  EXPECT_STREQ(getenv("TZ"), zone);
+  EXPECT_EQ(GMT_GetLocal_UTC(&u), SUCCESS);
+  EXPECT_STREQ(getenv("TZ"), zone);
+  // date2utc reads its fields as UTC whatever zone was set.
+  EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, 10.5f, &u), SUCCESS);
+  EXPECT_EQ(u.days, 19727u);
+  EXPECT_EQ(u.milliseconds, 49510500u);
+  EXPECT_STREQ(getenv("TZ"), "0");
+  unsetenv("TZ");
+}
+
+TEST(UtcEnvironment, CurrentTimeIsUtcInAnyZone) {
+  setenv("TZ", "Asia/Tokyo", 1);
+  const time_t before = time(nullptr);
+  struct tm tm;
+  UTC u;
+  ASSERT_EQ(GMT_GetLocal_tm(&tm), SUCCESS);
+  ASSERT_EQ(GMT_GetLocal_UTC(&u), SUCCESS);
+  const time_t after = time(nullptr);
+  unsetenv("TZ");
+  bool tmMatched = false;
+  for (time_t t = before; t <= after; ++t) {
+    struct tm g;
+    gmtime_r(&t, &g);
+    tmMatched = tmMatched || (g.tm_year == tm.tm_year && g.tm_yday == tm.tm_yday &&
+                              g.tm_hour == tm.tm_hour && g.tm_min == tm.tm_min &&
+                              g.tm_sec == tm.tm_sec);
+  }
+  EXPECT_TRUE(tmMatched);
+  // Whole seconds since 1970: days since 1950 less the 7305 days to 1970.
+  const int64_t seconds = (static_cast<int64_t>(u.days) - 7305) * 86400 + u.milliseconds / 1000;
+  EXPECT_EQ(u.milliseconds % 1000, 0u);
+  EXPECT_GE(seconds, static_cast<int64_t>(before));
+  EXPECT_LE(seconds, static_cast<int64_t>(after));
 }
 
 }  // namespace
