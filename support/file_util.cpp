@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+#include "support/text.h"
+
 FunctionStatus File__getSize(FILE* stream, long* size) {
   *size = -1;
   const off_t here = ftello(stream);
@@ -183,7 +185,7 @@ const char* AbsolutePath(int type, const char* directory, const char* file) {
   if (directory == nullptr || sub == nullptr) {
     AbsFile = AbsPath;
   } else {
-    AbsFile = AbsPath + "/" + sub + "/" + directory + "/" + (file ? file : "");
+    AbsFile = strfmt(ABS_FILE_FMT, AbsPath.c_str(), sub, directory, file ? file : "");
   }
   return AbsFile.c_str();
 }

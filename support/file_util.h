@@ -24,4 +24,5 @@ constexpr const char* TARN_STATIC_PATH = "/usr/local/TARN";
 constexpr const char* TARN_LEVEL_0_1_SUBDIR = "level_0_to_1";
 constexpr const char* TARN_LEVEL_1_2_SUBDIR = "level_1_to_2";
 constexpr const char* TARN_MIRK_SUBDIR = "mirk";
+constexpr const char* ABS_FILE_FMT = "%s/%s/%s/%s";
 const char* AbsolutePath(int type, const char* directory, const char* file);

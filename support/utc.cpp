@@ -12,10 +12,6 @@
 
 namespace {
 
-const char* const monWrite[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const char* const monRead[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 constexpr int64_t DAYS_1950_TO_1970 = 7305;
 constexpr int64_t SECONDS_1950_TO_1970 = DAYS_1950_TO_1970 * 86400;
@@ -83,9 +79,11 @@ FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
   if (UTC_2_tm(utc, &tm) != SUCCESS) return FATAL;
   const long ms = static_cast<long>(utc.milliseconds) - 1000L * tm.tm_sec - 60000L * tm.tm_min -
                   3600000L * tm.tm_hour;
+  static const char* const mon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   char out[64];
   const int n = std::snprintf(out, sizeof out, "%.2d-%3s-%.4d %.2d:%.2d:%.2d.%.3ld", tm.tm_mday,
-                              monWrite[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                              mon[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
                               tm.tm_sec, ms);
   if (n != 24) return FATAL;
   std::memcpy(text, out, 25);
@@ -109,9 +107,11 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
   if (year < 1970 || year > 2037)
     return rejectText("4.7__496", "year out of range (time: %s)", given, utc);
+  static const char* const mon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   int monthIndex = -1;
   for (int i = 0; i < 12; ++i)
-    if (std::strcmp(month, monRead[i]) == 0) monthIndex = i;
+    if (std::strcmp(month, mon[i]) == 0) monthIndex = i;
   if (monthIndex < 0) return rejectText("4.7__486", "error in month (time: %s)", given, utc);
   // A time field that cannot be read, or seconds that no whole-second count
   // can hold, leave no time to convert. Negative seconds are carried like
