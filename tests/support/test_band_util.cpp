@@ -263,6 +263,36 @@ TEST_F(DebugTest, BandTableSkipsPixelsOutsideTheChannel) {
             "         2       2047        301          0\n");
 }
 
+TEST_F(DebugTest, AppendKeepsEarlierTextAndFailedOpensGoToStandardOutput) {
+  char name[] = "/tmp/skarv_dbgXXXXXX";
+  close(mkstemp(name));
+  Debug__set(d, 0x20 | 1);
+  Debug__open(d, 0x20, 1, name);
+  Debug__print(d, 0x20, 1, "one");
+  Debug__close(d);
+  Debug__append(d, 0x20, 1, name);
+  // Nothing for an inactive level, and no second stream while one is chosen.
+  EXPECT_EQ(Debug__getStream(d, 0x20, 2), nullptr);
+  Debug__open(d, 0x20, 1, "/nonexistent-dir/x.dbg");
+  Debug__println(d, 0x20, 0, "two");
+  Debug__close(d);
+  FILE* f = fopen(name, "r");
+  char buf[32] = {0};
+  ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+  fclose(f);
+  std::remove(name);
+  EXPECT_STREQ(buf, "onetwo\n");
+
+  // A file that cannot be opened: standard output, and no log line (INFO).
+  LogCapture log;
+  Debug__append(d, 0x20, 1, "/nonexistent-dir/x.dbg");
+  EXPECT_EQ(d->stream, stdout);
+  testing::internal::CaptureStdout();
+  Debug__print(d, 0x20, 1, "three");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "three");
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(DebugName, FileName) {
   EXPECT_STREQ(DbgFileName("run", "05-JAN-2004 13:45:10.500"), "run.05-JAN-2004_13:45:10.500.dbg");
 }
