@@ -1,10 +1,7 @@
 // Text dump of the fixed calibration data, for people to read.
-#include <cstring>
-#include <string>
-
 #include "product/fcd.h"
+#include "product/record_io.h"
 #include "support/band.h"
-#include "support/utc.h"
 
 namespace {
 
@@ -130,11 +127,7 @@ void IntensityC__show(const IntensityC* r, FILE* stream) {
     fprintf(stream, "\t%f\t%f\n", r->SunMeanPMD_Wavelength[k], r->SunMeanPMD_Value[k]);
   fprintf(stream, "\n");
   fprintf(stream, "Sun Mean Reference Spectrum Date\n");
-  char text[UTC_TEXT_SIZE] = {0};
-  if (UTC_2_ASCII(r->SunMeanReferenceDate, text) == SUCCESS)
-    fprintf(stream, "%.*s\n", static_cast<int>(strnlen(text, sizeof text)), text);
-  else
-    fprintf(stream, "%s\n", UTC_PLACEHOLDER);
+  fprintf(stream, "%s\n", product_io::utcText(r->SunMeanReferenceDate).c_str());
 }
 
 void KeyDataCalibrationL1__show(const KeyDataCalibrationL1* r, FILE* stream) {

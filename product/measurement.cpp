@@ -1,7 +1,6 @@
 #include "product/measurement.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "product/record_io.h"
@@ -11,13 +10,6 @@
 using namespace product_io;
 
 namespace {
-
-// The UTC text, or the placeholder when the time has none.
-std::string utcText(UTC utc) {
-  char text[UTC_TEXT_SIZE] = {0};
-  if (UTC_2_ASCII(utc, text) != SUCCESS) return UTC_PLACEHOLDER;
-  return std::string(text, strnlen(text, sizeof text));
-}
 
 void readAngles(ZenithAzimuth (&set)[3], FILE* stream, int* total) {
   for (ZenithAzimuth& p : set) {

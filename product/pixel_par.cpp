@@ -82,14 +82,13 @@ FunctionStatus SMCD__GetSpectrumParameter(unsigned productType, const SPH1* sph,
 }
 
 void PixelPar__show(const PixelPar* p, FILE* stream, unsigned productType, int geolocationFlag) {
-  char text[UTC_TEXT_SIZE] = {0};
-  if (UTC_2_ASCII(p->UTC, text) != SUCCESS) snprintf(text, sizeof text, "%s", UTC_PLACEHOLDER);
+  const std::string text = product_io::utcText(p->UTC);
   if (geolocationFlag) {
     fprintf(stream, "Measurement Pixel %5d  ", p->MeasurementNumber);
-    fprintf(stream, "Date %s  %d  %d\n", text, static_cast<int>(p->UTC.days),
+    fprintf(stream, "Date %s  %d  %d\n", text.c_str(), static_cast<int>(p->UTC.days),
             static_cast<int>(p->UTC.milliseconds));
   } else {
-    fprintf(stream, "Measurement Pixel %5d  %s\n", p->MeasurementNumber, text);
+    fprintf(stream, "Measurement Pixel %5d  %s\n", p->MeasurementNumber, text.c_str());
   }
   fprintf(stream, "Dark Current & Noise Correction Factor\n");
   fprintf(stream, "%f %f\n\n", p->CorrectionFactor[0], p->CorrectionFactor[1]);

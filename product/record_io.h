@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/log.h"
+#include "support/utc.h"
 
 namespace product_io {
 
@@ -31,6 +33,14 @@ inline int bytesSince(FILE* stream, off_t start) {
 inline void logLine(const char* module, const char* messageId, int status, int kind,
                     const std::string& description) {
   Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, status, kind, description, "");
+}
+
+// The text form of a time for the dumps, or the placeholder when the time
+// has none.
+inline std::string utcText(UTC utc) {
+  char text[UTC_TEXT_SIZE] = {0};
+  if (UTC_2_ASCII(utc, text) != SUCCESS) return UTC_PLACEHOLDER;
+  return std::string(text, strnlen(text, sizeof text));
 }
 
 constexpr int KIND_NONE = 0;

@@ -14,13 +14,6 @@ namespace {
 // Version of this extraction program as the product stores it: five
 // characters, blank-padded.
 constexpr char PROGRAM_VERSION[] = "2.21";
-
-// The UTC text, or the placeholder when the time has none.
-std::string utcText(UTC utc) {
-  char text[UTC_TEXT_SIZE] = {0};
-  if (UTC_2_ASCII(utc, text) != SUCCESS) return UTC_PLACEHOLDER;
-  return std::string(text, strnlen(text, sizeof text));
-}
 }  // namespace
 
 // ---------------------------------------------------------------- TimeCor
