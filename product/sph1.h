@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "product/measurement.h"
 #include "support/status.h"
 #include "support/utc.h"
 
@@ -12,14 +13,12 @@ constexpr int TIME_COR_SIZE = 20;
 constexpr int STATE_VECTOR_SIZE = 36;
 constexpr int ENG_CONVERSION_SIZE = 8;
 constexpr int SPH1_FIXED_SIZE = 216;
-// Number of 16-bit auxiliary words of a measurement record; the entry points
-// index into them.
-constexpr int AUXILIARY_WORDS = 198;
-// Highest entry points that keep every word read from them inside the block:
-// PMD readouts use e + 4i + k up to e + 62, Peltier readings e .. e + 3.
-constexpr int16_t PMD_ENTRY_POINT_MAX = 135;
-constexpr int16_t PELTIER_ENTRY_POINT_MAX = 194;
-constexpr int16_t SINGLE_WORD_ENTRY_POINT_MAX = 197;
+// Highest entry points into the auxiliary words of a measurement record that
+// keep every word read from them inside the block: PMD readouts use e + 4i + k
+// up to e + 62, Peltier readings e .. e + 3.
+constexpr int16_t PMD_ENTRY_POINT_MAX = AUXILIARY_DATA_SIZE - 1 - 62;
+constexpr int16_t PELTIER_ENTRY_POINT_MAX = AUXILIARY_DATA_SIZE - 1 - 3;
+constexpr int16_t SINGLE_WORD_ENTRY_POINT_MAX = AUXILIARY_DATA_SIZE - 1;
 
 struct TimeCor {
   uint32_t OrbitNumber;
