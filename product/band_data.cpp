@@ -1,5 +1,7 @@
 #include "product/band_data.h"
 
+#include <vector>
+
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
@@ -66,11 +68,10 @@ FunctionStatus Band__read(Band* band, FILE* stream, int n) {
   uint16_t rawTime = 0;
   total += readBytes(&rawTime, 2, stream);
   band->IntegrationTime = static_cast<float>(rawTime);
-  for (int i = 0; i < n; ++i) {
-    uint16_t count = 0;
-    total += readBytes(&count, 2, stream);
-    band->Data[i] = static_cast<float>(count);
-  }
+  // The counts in one read; a short read leaves the missing ones 0.
+  std::vector<uint16_t> counts(n > 0 ? static_cast<size_t>(n) : 0);
+  total += readBytes(counts.data(), 2 * counts.size(), stream);
+  for (size_t i = 0; i < counts.size(); ++i) band->Data[i] = static_cast<float>(counts[i]);
   if (total != 2 * n + BAND_DATA_HEADER_SIZE) {
     logLine("BandRecord", "4.2__2495", FATAL, KIND_READ,
             strfmt("Band data record, #read bytes: %d", total));
