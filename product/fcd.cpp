@@ -38,16 +38,19 @@ off_t bytesLeft(FILE* stream) {
   return st.st_size > here ? st.st_size - here : 0;
 }
 
-// Allocates the block of a counted array. A negative count is reported like
-// a failed allocation but never reaches the allocator (its size would wrap).
-// A count larger than the rest of the file can hold gets room only for the
-// sets that can be there and the one that then fails to read: the read ends
-// with the same lines, without taking memory for sets that do not exist.
+// Reads the `count` sets of a counted array into a block taken with malloc;
+// the block stays empty when the count is 0. A negative count is reported
+// like a failed allocation but never reaches the allocator (its size would
+// wrap). A count larger than the rest of the file can hold gets room only for
+// the sets that can be there and the one that then fails to read: the read
+// ends with the same lines, without taking memory for sets that do not exist.
+// `setName` leads the line of a set that fails, up to its index.
 template <typename T>
-bool allocateBlock(int16_t count, int recordSize, T** block, FILE* stream, const char* messageId,
-                   const char* what) {
-  int bytes = count * recordSize;
+bool readSets(int16_t count, int recordSize, FunctionStatus (*read)(T*, FILE*, int), T** block,
+              FILE* stream, int convert, const char* allocateId, const char* what,
+              const char* setId, const char* setName) {
   *block = nullptr;
+  if (count == 0) return true;
   if (count > 0) {
     off_t sets = count;
     off_t left = bytesLeft(stream);
@@ -55,9 +58,15 @@ bool allocateBlock(int16_t count, int recordSize, T** block, FILE* stream, const
     *block = static_cast<T*>(malloc(static_cast<size_t>(sets) * static_cast<size_t>(recordSize)));
   }
   if (*block == nullptr) {
-    logLine("skarv", messageId, FATAL, KIND_ALLOCATE,
-            strfmt("FCD, memory for %s, #bytes to allocate: %d", what, bytes));
+    logLine("skarv", allocateId, FATAL, KIND_ALLOCATE,
+            strfmt("FCD, memory for %s, #bytes to allocate: %d", what, count * recordSize));
     return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (read(&(*block)[i], stream, convert) != SUCCESS) {
+      logLine("skarv", setId, FATAL, KIND_READ, strfmt("FCD, %s%4d]", setName, i));
+      return false;
+    }
   }
   return true;
 }
@@ -286,17 +295,9 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
   }
   if (convert) Sun2Host(fcd->Nleak);
-  fcd->LeakageC = nullptr;
-  if (fcd->Nleak != 0) {
-    if (!allocateBlock(fcd->Nleak, LEAKAGE_C_SIZE, &fcd->LeakageC, stream, "5.2__311", "Leakage Parameter"))
-      return FATAL;
-    for (int i = 0; i < fcd->Nleak; ++i) {
-      if (LeakageC__read(&fcd->LeakageC[i], stream, convert) != SUCCESS) {
-        logLine("skarv", "5.2__322", FATAL, KIND_READ, strfmt("FCD, Leakage Parameter[%4d]", i));
-        return FATAL;
-      }
-    }
-  }
+  if (!readSets(fcd->Nleak, LEAKAGE_C_SIZE, LeakageC__read, &fcd->LeakageC, stream, convert, "5.2__311",
+                "Leakage Parameter", "5.2__322", "Leakage Parameter["))
+    return FATAL;
 
   if (FixedC__read(&fcd->FixedC, stream, convert) != SUCCESS) {
     logLine("skarv", "5.2__335", FATAL, KIND_READ, "FCD, Fixed Calalibration Parameter");
@@ -311,17 +312,9 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
   }
   if (convert) Sun2Host(fcd->Nhot);
-  fcd->HotPixelC = nullptr;
-  if (fcd->Nhot != 0) {
-    if (!allocateBlock(fcd->Nhot, HOT_PIXEL_C_SIZE, &fcd->HotPixelC, stream, "5.2__385", "Hot Pixels"))
-      return FATAL;
-    for (int i = 0; i < fcd->Nhot; ++i) {
-      if (HotPixelC__read(&fcd->HotPixelC[i], stream, convert) != SUCCESS) {
-        logLine("skarv", "5.2__397", FATAL, KIND_READ, strfmt("FCD, Hot Pixel[ %4d]", i));
-        return FATAL;
-      }
-    }
-  }
+  if (!readSets(fcd->Nhot, HOT_PIXEL_C_SIZE, HotPixelC__read, &fcd->HotPixelC, stream, convert, "5.2__385",
+                "Hot Pixels", "5.2__397", "Hot Pixel[ "))
+    return FATAL;
 
   // Spectral calibration sets.
   n = readBytes(&fcd->Nspec, 2, stream);
@@ -331,17 +324,9 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
   }
   if (convert) Sun2Host(fcd->Nspec);
-  fcd->SpectralC = nullptr;
-  if (fcd->Nspec != 0) {
-    if (!allocateBlock(fcd->Nspec, SPECTRAL_C_SIZE, &fcd->SpectralC, stream, "5.2__448", "spectral parameter"))
-      return FATAL;
-    for (int i = 0; i < fcd->Nspec; ++i) {
-      if (SpectralC__read(&fcd->SpectralC[i], stream, convert) != SUCCESS) {
-        logLine("skarv", "5.2__459", FATAL, KIND_READ, strfmt("FCD, Spectral Parameter set[%4d]", i));
-        return FATAL;
-      }
-    }
-  }
+  if (!readSets(fcd->Nspec, SPECTRAL_C_SIZE, SpectralC__read, &fcd->SpectralC, stream, convert, "5.2__448",
+                "spectral parameter", "5.2__459", "Spectral Parameter set["))
+    return FATAL;
 
   n = readBytes(&fcd->SpectralCalibrationIndex, 2, stream);
   if (n != 2) {
@@ -362,18 +347,9 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
   }
   if (convert) Sun2Host(fcd->Nang);
-  fcd->KeyDataCalibrationL1 = nullptr;
-  if (fcd->Nang != 0) {
-    if (!allocateBlock(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, &fcd->KeyDataCalibrationL1, stream, "5.2__534",
-                       "KeyDataCalibrationL1 Par."))
-      return FATAL;
-    for (int i = 0; i < fcd->Nang; ++i) {
-      if (KeyDataCalibrationL1__read(&fcd->KeyDataCalibrationL1[i], stream, convert) != SUCCESS) {
-        logLine("skarv", "5.2__547", FATAL, KIND_READ, strfmt("FCD, KeyDataCalibrationL1[%4d]", i));
-        return FATAL;
-      }
-    }
-  }
+  if (!readSets(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, KeyDataCalibrationL1__read, &fcd->KeyDataCalibrationL1,
+                stream, convert, "5.2__534", "KeyDataCalibrationL1 Par.", "5.2__547", "KeyDataCalibrationL1["))
+    return FATAL;
 
   if (convert) FCD__Sun2Host(fcd);
   return SUCCESS;
