@@ -1,12 +1,14 @@
-// Baselines of the resampling and fitting that run for every band of every
-// measurement: Akima and spline resampling of one 1024-pixel channel onto
-// 1024 targets, and a least-squares polynomial through 1000 points.
+// Baselines of the resampling, fitting and smoothing that run for every band
+// of every measurement: Akima and spline resampling of one 1024-pixel
+// channel onto 1024 targets, a least-squares polynomial through 1000 points,
+// and the triangular smoothing of one channel.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "numeric/resample.h"
+#include "numeric/smooth.h"
 
 namespace {
 
@@ -62,5 +64,18 @@ void BM_PolynomialFit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PolynomialFit)->Arg(3)->Arg(6);
+
+// The kernel half-width is the argument; from 50 on the taps are cut at 100.
+void BM_TriangleSmoothing(benchmark::State& state) {
+  const auto h = static_cast<int16_t>(state.range(0));
+  Channel c;
+  for (auto _ : state) {
+    triangle(c.y.data(), c.yq.data(), h, 0, kPoints - 1);
+    benchmark::DoNotOptimize(c.yq.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_TriangleSmoothing)->Arg(3)->Arg(20)->Arg(49);
 
 }  // namespace
