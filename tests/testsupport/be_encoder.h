@@ -28,6 +28,7 @@ class BeWriter {
  public:
   explicit BeWriter(Bytes& out) : out_(out) {}
   size_t pos() const { return out_.size(); }
+  void u8(uint8_t v) { out_.push_back(v); }
   void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
   void u16(uint16_t v) { putU16(grow(2), v); }
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }

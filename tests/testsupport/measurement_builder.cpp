@@ -31,8 +31,8 @@ std::vector<uint16_t> auxiliaryWords(const AuxiliaryDesc& a, const SpecificHeade
 }
 
 void writeTail(BeWriter& w, const TailDesc& t, const SpecificHeaderDesc& sph) {
-  for (uint8_t b : t.mph) w.bytes({b});
-  for (uint8_t b : t.sph) w.bytes({b});
+  for (uint8_t b : t.mph) w.u8(b);
+  for (uint8_t b : t.sph) w.u8(b);
   for (uint16_t v : auxiliaryWords(t.aux, sph)) w.u16(v);
   for (int16_t v : t.scienceDataIndex) w.i16(v);
 }
@@ -81,7 +81,7 @@ Bytes encodePcd(const PcdDesc& d, const SpecificHeaderDesc& sph) {
   writeAngles(w, g.spacecraftLoS);
   w.f32(g.satelliteHeight);
   w.f32(g.earthRadius);
-  w.bytes({g.sunGlint});
+  w.u8(g.sunGlint);
   for (const auto& c : g.corner) {
     w.f32(c[0]);
     w.f32(c[1]);
