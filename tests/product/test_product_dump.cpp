@@ -13,17 +13,13 @@ namespace skarv_test {
 namespace {
 
 std::vector<std::string> dumpLines(const Level_1_Product& p) {
-  FILE* out = tmpfile();
-  FCD__show(&p.FCD, out, 0);
-  rewind(out);
   std::vector<std::string> lines(1);
-  for (int c; (c = fgetc(out)) != EOF;) {
+  for (char c : textOf([&](FILE* out) { FCD__show(&p.FCD, out, 0); })) {
     if (c == '\n')
       lines.emplace_back();
     else
-      lines.back() += static_cast<char>(c);
+      lines.back() += c;
   }
-  fclose(out);
   EXPECT_EQ(lines.back(), "") << "the dump ends with a line break";
   lines.pop_back();
   return lines;

@@ -14,13 +14,6 @@ namespace {
 
 namespace L = layout;
 
-std::string streamText(FILE* stream) {
-  rewind(stream);
-  std::string text;
-  for (int c; (c = fgetc(stream)) != EOF;) text += static_cast<char>(c);
-  return text;
-}
-
 TEST(PirGenerate, FillsThePositions) {
   char pir[38];
   EXPECT_EQ(PIR__generate(pir, 42, "ABCDE", "0123456789abcdefXYZ"), SUCCESS);
@@ -34,15 +27,12 @@ TEST(PirGenerate, NumberTooWideIsFatalAndKeepsFiveDigits) {
 }
 
 TEST(PirShow, TenCharactersToALine) {
-  FILE* out = tmpfile();
   const char pir[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ab";
-  PIR__show(pir, out);
-  EXPECT_EQ(streamText(out),
+  EXPECT_EQ(textOf([&](FILE* out) { PIR__show(pir, out); }),
             "\ni:   0 = A B C D E F G H I J "
             "\ni:  10 = K L M N O P Q R S T "
             "\ni:  20 = U V W X Y Z 0 1 2 3 "
             "\ni:  30 = 4 5 6 7 8 9 a b \n");
-  fclose(out);
 }
 
 TEST(FileStructure, ShortFileGivesTheSumOfThePartialReads) {
@@ -123,10 +113,7 @@ TEST(FileStructure, PositionsOfABuiltProductMatchWhereTheBuilderWroteTheRegions)
 
 TEST(FileStructure, ShowListsEveryPair) {
   FSR1 f = handMadeFileStructure();
-  FILE* out = tmpfile();
-  FSR1__show(&f, out);
-  std::string text = streamText(out);
-  fclose(out);
+  std::string text = textOf([&](FILE* out) { FSR1__show(&f, out); });
   EXPECT_EQ(text.substr(0, 48), "NoOfHeaderRec  :     1\nHeaderRecLeng  :   300\nNo");
   EXPECT_NE(text.find("Spare_Size     : 1000000\n"), std::string::npos);
   EXPECT_NE(text.find("Band:   5, NoOfBDR_Rec:     5, BDR_Rec_Size:   105\n"), std::string::npos);
@@ -201,11 +188,10 @@ TEST_P(BinaryWriter, WritesTheFieldsAsHeld) {
   size_t at = GetParam().at(built.at);
   FILE* in = built.openStream();
   fseeko(in, static_cast<off_t>(at), SEEK_SET);
-  FILE* out = tmpfile();
-  ASSERT_TRUE(GetParam().copy(in, out));
-  std::string written = streamText(out);
+  bool copied = false;
+  std::string written = textOf([&](FILE* out) { copied = GetParam().copy(in, out); });
   fclose(in);
-  fclose(out);
+  ASSERT_TRUE(copied);
   std::string expected(built.bytes.begin() + at, built.bytes.begin() + at + GetParam().size);
   EXPECT_EQ(written, expected);
 }
@@ -217,10 +203,7 @@ TEST(SpecificHeaderShow, PrintsVersionsTimesAndEntryPoints) {
   LogCapture log;
   ProductPtr p = newProduct();
   ASSERT_EQ(readStatic(buildProduct(smallProduct()), p.get()), SUCCESS);
-  FILE* out = tmpfile();
-  SPH1__show(&p->SPH1, out);
-  std::string text = streamText(out);
-  fclose(out);
+  std::string text = textOf([&](FILE* out) { SPH1__show(&p->SPH1, out); });
   for (const char* line : {
            "Nref:   2\n",
            "\n SoftwareVersion     : 2.21 \n KeyDataDataVersion: KD-07\n ProductFormatVersion: 1\n",
