@@ -1,6 +1,7 @@
 #include "numeric/resample.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,19 @@ void reserveAtLeast(std::vector<double>& v, int places, int initial) {
 
 void logInvalid(const char* module, const char* messageId, const std::string& what) {
   Log__Msg(0, module, messageId, ERROR, 15, what, "");
+}
+
+// Whether n lies in least..most; a count outside is logged.
+bool pointCountFits(const char* module, const char* messageId, int n, int least, int most) {
+  if (n < least) {
+    logInvalid(module, messageId, strfmt("number of points: %d (at least %d needed)", n, least));
+    return false;
+  }
+  if (n > most) {
+    logInvalid(module, messageId, strfmt("number of points: %d (at most %d)", n, most));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -114,10 +128,7 @@ void akima_po(int n, const double* x, const double* a, const double* b, const do
 
 void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,
                     int hi) {
-  if (n < 3) {
-    logInvalid("fit_grid_akima", "3.1_56", strfmt("number of points: %d (at least 3 needed)", n));
-    return;
-  }
+  if (!pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX)) return;
   reserveAtLeast(x_arr, n + 4, 4100);
   reserveAtLeast(y_arr, n + 4, 4100);
   reserveAtLeast(a_arr, n, 4096);
@@ -150,10 +161,7 @@ float LinearInterpolation(float x, float x0, float x1, float y0, float y1) {
 
 void fit_grid_linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                      int hi) {
-  if (n < 2) {
-    logInvalid("fit_grid_linear", "3.1_57", strfmt("number of points: %d (at least 2 needed)", n));
-    return;
-  }
+  if (!pointCountFits("fit_grid_linear", "3.1_57", n, 2, INT_MAX)) return;
   int i = 1, k = 0;
   for (int j = lo; j <= hi; ++j) {
     while (xq[j] > x[i] && i < n - 1) {
@@ -198,14 +206,7 @@ void splint1(const double* x, const double* y, const double* y2, int16_t n, doub
 
 void fit_grid_spline(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                      int hi) {
-  if (n < 2) {
-    logInvalid("fit_grid_spline", "3.1_58", strfmt("number of points: %d (at least 2 needed)", n));
-    return;
-  }
-  if (n > INT16_MAX) {
-    logInvalid("fit_grid_spline", "3.1_58", strfmt("number of points: %d (at most %d)", n, INT16_MAX));
-    return;
-  }
+  if (!pointCountFits("fit_grid_spline", "3.1_58", n, 2, INT16_MAX)) return;
   // Equal or descending abscissae would give infinite slopes everywhere.
   for (int k = 1; k < n; ++k) {
     if (!(x[k] > x[k - 1])) {
@@ -277,14 +278,7 @@ void fit_grid_polyn(const float* x, const float* y, int n, const float* xq, floa
                     int hi, int16_t ma) {
   // The fit takes a 16-bit count: a negative one could wrap to a positive
   // count past the caller's arrays, and no points give no polynomial.
-  if (n < 1) {
-    logInvalid("fit_grid_polyn", "3.1_60", strfmt("number of points: %d (at least 1 needed)", n));
-    return;
-  }
-  if (n > INT16_MAX) {
-    logInvalid("fit_grid_polyn", "3.1_60", strfmt("number of points: %d (at most %d)", n, INT16_MAX));
-    return;
-  }
+  if (!pointCountFits("fit_grid_polyn", "3.1_60", n, 1, INT16_MAX)) return;
   std::vector<float> u(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) u[k] = (x[k] - 500.0f) / 5000.0f;
   std::vector<double> coef(static_cast<size_t>(std::max<int>(ma, 1)), 0.0);
