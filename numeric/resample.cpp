@@ -199,9 +199,7 @@ void splint1(const double* x, const double* y, const double* y2, int16_t n, doub
     status = ERROR;
     return;
   }
-  const double A = (x[hi] - xq) / h;
-  const double B = (xq - x[lo]) / h;
-  result = A * y[lo] + B * y[hi] + ((A * A * A - A) * y2[lo] + (B * B * B - B) * y2[hi]) * (h * h) / 6.0;
+  result = splineValue(x, y, y2, lo, hi, h, xq);
 }
 
 void fit_grid_spline(const float* x, const float* y, int n, const float* xq, float* yq, int lo,

@@ -26,8 +26,5 @@ void splint(Vector xa, Vector ya, Vector y2a, int16_t n, double xq, double& resu
     status = ERROR;
     return;
   }
-  const double a = (xa[khi] - xq) / h;
-  const double b = (xq - xa[klo]) / h;
-  result = a * ya[klo] + b * ya[khi] +
-           ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0;
+  result = splineValue(xa, ya, y2a, klo, khi, h, xq);
 }

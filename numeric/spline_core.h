@@ -1,5 +1,6 @@
 // Pieces shared by the 0-based and the 1-based cubic splines and the Akima
-// evaluation: the tridiagonal sweep and the bisection search of an interval.
+// evaluation: the tridiagonal sweep, the bisection search of an interval and
+// the value of a spline on it.
 #pragma once
 
 // Narrows lo..hi to the neighbouring places whose ascending abscissae
@@ -44,4 +45,14 @@ void splineSecondDerivatives(const In& x, const In& y, int b, int n, double d0, 
   }
   y2[last] = (un - qn * u[last - 1]) / (qn * y2[last - 1] + 1.0);
   for (int k = last - 1; k >= b; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
+
+// Value at xq of the spline with second derivatives y2 on the interval from
+// x[lo] to x[hi], whose width h = x[hi] - x[lo] is not 0.
+template <typename In>
+double splineValue(const In& x, const In& y, const In& y2, int lo, int hi, double h, double xq) {
+  const double a = (x[hi] - xq) / h;
+  const double b = (xq - x[lo]) / h;
+  return a * y[lo] + b * y[hi] +
+         ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0;
 }
