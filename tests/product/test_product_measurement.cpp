@@ -58,10 +58,6 @@ PCD readPcd(const Built& b, int i) {
   return pcd;
 }
 
-const char* const BANDS[10] = {"BAND_1A", "BAND_1B",       "BAND_2A",       "BAND_2B",
-                               "BAND_3",  "BAND_4",        "BLIND_1A",      "STRAYLIGHT_1A",
-                               "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
-
 }  // namespace
 
 TEST(MeasurementRecord, PcdRoundTripFieldByField) {
@@ -311,7 +307,7 @@ TEST(MeasurementDump, PcdShortAndFull) {
     pol += strfmt("%5d\t%d.000000\t%s\t0.062500\n", k, 300 + 50 * k, coefficient[k]);
   pol += "Polarisation Plane Angle (Chi) 45.000000\n";
   std::string tail = "Spectral Calibration Index 1\nLeakage Parameter Index    2\nScience Data Index\n";
-  for (int band = 0; band < 10; ++band) tail += strfmt("%s\t%d\n", BANDS[band], band == 7 ? -1 : 1);
+  for (int band = 0; band < 10; ++band) tail += strfmt("%s\t%d\n", BAND_NAMES[band], band == 7 ? -1 : 1);
   tail += "\n";
   const std::string head = "Dark Current & Noise Correction Factor\n1.000000 0.500000\n\n";
   EXPECT_EQ(textOf([&](FILE* f) { PCD__show(&pcd, f, 0); }), head + pol + "\n" + tail);
@@ -345,7 +341,7 @@ TEST(MeasurementDump, SmcdLines) {
       "Used for MeanSunRef flag  -1\n\n"
       "Dark Current & Noise Correction Factor\n1.000000 0.500000\n\n"
       "Spectral Parameter Index  0\n\nLeakage Parameter Index   0\n\nScience Data Index\n";
-  for (int band = 0; band < 10; ++band) want += strfmt("%s\t4\n", BANDS[band]);
+  for (int band = 0; band < 10; ++band) want += strfmt("%s\t4\n", BAND_NAMES[band]);
   want += "\n";
   EXPECT_EQ(textOf([&](FILE* f) { SMCD__show(&smcd, f, 0); }), want);
   // Reference values far outside 16 bits are clipped in the whole-number

@@ -28,10 +28,6 @@ SPH1 entryPoints(int16_t pmd, int16_t subset, int16_t integration, int16_t pelti
   return sph;
 }
 
-const char* const BANDS[10] = {"BAND_1A", "BAND_1B",       "BAND_2A",       "BAND_2B",
-                               "BAND_3",  "BAND_4",        "BLIND_1A",      "STRAYLIGHT_1A",
-                               "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
-
 }  // namespace
 
 // ---------------------------------------------------------------- auxiliary
@@ -280,7 +276,7 @@ TEST(PixelParDump, SunRecord) {
   Built b;
   const PixelPar p = b.get(1, 0);
   std::string indices = "Science Data Index\n";
-  for (int band = 0; band < 10; ++band) indices += strfmt("%s\t2\n", BANDS[band]);
+  for (int band = 0; band < 10; ++band) indices += strfmt("%s\t2\n", BAND_NAMES[band]);
   const std::string body =
       "Dark Current & Noise Correction Factor\n1.000000 0.500000\n\n"
       "Spectral Calibration Index 0\nLeakage Parameter Index    0\n" + indices + "\n" +
