@@ -352,9 +352,8 @@ TEST(MeasurementDump, SmcdLines) {
 
 TEST(SampleProduct, FileStructureAndPositions) {
   const BuiltProduct built = buildProduct(sampleProduct(5, 3, 2));
-  FILE* f = built.openStream();
-  Level_1_Product* product = Level_1_Product__new();
-  ASSERT_EQ(Level_1_Product__readStatic(product, f, 1), SUCCESS);
+  ProductPtr product = newProduct();
+  ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
   const FSR1& fsr = product->FSR1;
   EXPECT_EQ(fsr.NoOf_PCD_Rec, 5);
   EXPECT_EQ(fsr.PCD_Size, 737);
@@ -376,7 +375,4 @@ TEST(SampleProduct, FileStructureAndPositions) {
   EXPECT_EQ(mcd, static_cast<off_t>(built.at.mcd));
   for (int b = 0; b < 10; ++b) EXPECT_EQ(block[b], static_cast<off_t>(built.at.bands[b])) << b;
   EXPECT_EQ(built.at.end, built.at.bands[9] + 10u * (8 + 2 * 10));
-  Level_1_Product__deleteArrays(product);
-  Level_1_Product__delete(product);
-  fclose(f);
 }
