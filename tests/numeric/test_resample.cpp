@@ -37,6 +37,12 @@ void akima(const float* x, const float* y, int n, const float* xq, float* yq, in
   fit_grid_akima(x, y, static_cast<int16_t>(n), xq, yq, lo, hi);
 }
 
+// The polynomial resampler with Ma coefficients.
+template <int16_t Ma>
+void polyn(const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
+  fit_grid_polyn(x, y, n, xq, yq, lo, hi, Ma);
+}
+
 const std::vector<float> kRunX = {0, 1, 2, 3, 4, 5};
 const std::vector<float> kRunY = {0, 0, 0, 1, 2, 3};
 
@@ -157,27 +163,23 @@ TEST_F(ResampleTest, LinearInterpolationOfTwoPoints) {
   EXPECT_EQ(LinearInterpolation(5.0f, 3, 2, 10, 20), 20.0f);
 }
 
-void linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
-  fit_grid_linear(x, y, n, xq, yq, lo, hi);
-}
-
 TEST_F(ResampleTest, LinearResamplingOfThreePointsOntoFiveTargets) {
-  const auto out = resample(linear, {1, 2, 3}, {10, 20, 40}, {0, 1, 2, 2.5f, 4});
+  const auto out = resample(fit_grid_linear, {1, 2, 3}, {10, 20, 40}, {0, 1, 2, 2.5f, 4});
   const std::vector<float> expected = {0, 10, 20, 30, 60};
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_FLOAT_EQ(out[k], expected[k]) << k;
 }
 
 TEST_F(ResampleTest, LinearReproducesAStraightLineAndNeverMovesBack) {
-  const auto line = resample(linear, {0, 1, 2.5f, 4}, {1, 3, 6, 9}, {-2, 0.5f, 3, 6});
+  const auto line = resample(fit_grid_linear, {0, 1, 2.5f, 4}, {1, 3, 6, 9}, {-2, 0.5f, 3, 6});
   const std::vector<float> expected = {-3, 2, 7, 13};
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_FLOAT_EQ(line[k], expected[k]) << k;
   // 0 after 2.5 is taken on the segment from 2 to 3: 20 + (0 - 2) * 20.
-  const auto back = resample(linear, {1, 2, 3}, {10, 20, 40}, {2.5f, 0});
+  const auto back = resample(fit_grid_linear, {1, 2, 3}, {10, 20, 40}, {2.5f, 0});
   EXPECT_FLOAT_EQ(back[1], -20.0f);
 }
 
 TEST_F(ResampleTest, LinearWithOnePointLeavesTheTargets) {
-  const auto out = resample(linear, {1}, {10}, {0.5f, 2});
+  const auto out = resample(fit_grid_linear, {1}, {10}, {0.5f, 2});
   EXPECT_EQ(out[0], kUntouched);
   EXPECT_EQ(out[1], kUntouched);
   const std::vector<LogLine> expected = {{"fit_grid_linear", "3.1_57", "ERROR",
@@ -336,10 +338,7 @@ TEST_F(ResampleTest, FailedPolynomialFitGivesZeroCoefficients) {
 }
 
 TEST_F(ResampleTest, PolynomialResamplingWithOneCoefficientGivesTheMean) {
-  auto polyn1 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
-    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 1);
-  };
-  const auto out = resample(polyn1, {300, 500, 900, 1200}, {1, 2, 3, 6}, {0, 700, 5000});
+  const auto out = resample(polyn<1>, {300, 500, 900, 1200}, {1, 2, 3, 6}, {0, 700, 5000});
   for (float v : out) EXPECT_FLOAT_EQ(v, 3.0f);
 }
 
@@ -349,27 +348,21 @@ TEST_F(ResampleTest, PolynomialResamplingReproducesAQuadratic) {
     const double u = (x - 500) / 5000;
     return 3 + 2 * u - u * u;
   };
-  auto polyn3 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
-    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 3);
-  };
   const std::vector<float> x = {250, 400, 600, 750, 900};
   std::vector<float> y;
   for (float v : x) y.push_back(static_cast<float>(q(v)));
   const std::vector<float> targets = {300, 500, 800, 1000};
-  const auto out = resample(polyn3, x, y, targets);
+  const auto out = resample(polyn<3>, x, y, targets);
   for (size_t k = 0; k < targets.size(); ++k) EXPECT_NEAR(out[k], q(targets[k]), 1e-5) << k;
 }
 
 TEST_F(ResampleTest, PolynomialResamplingRefusesCountsBelowOne) {
-  auto polyn2 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
-    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 2);
-  };
   // -40000 would wrap to the 16-bit count 25536.
   const std::vector<float> data = {1, 2, 3};
   std::vector<LogLine> expected;
   for (int n : {0, -1, -40000}) {
     std::vector<float> xq = {0, 700, 0}, yq(3, kUntouched);
-    polyn2(data.data(), data.data(), n, xq.data(), yq.data(), 1, 1);
+    polyn<2>(data.data(), data.data(), n, xq.data(), yq.data(), 1, 1);
     for (float v : yq) EXPECT_EQ(v, kUntouched) << n;
     expected.push_back({"fit_grid_polyn", "3.1_60", "ERROR",
                         kInvalidPrefix + "number of points: " + std::to_string(n) + " (at least 1 needed)",
@@ -382,10 +375,7 @@ TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
   const int n = 32768;
   std::vector<float> x(n), y(n, 1.0f);
   for (int k = 0; k < n; ++k) x[k] = static_cast<float>(k);
-  auto polyn2 = [](const float* x, const float* y, int n, const float* xq, float* yq, int lo, int hi) {
-    fit_grid_polyn(x, y, n, xq, yq, lo, hi, 2);
-  };
-  const auto out = resample(polyn2, x, y, {10.5f});
+  const auto out = resample(polyn<2>, x, y, {10.5f});
   EXPECT_EQ(out[0], kUntouched);
   const std::vector<LogLine> expected = {
       {"fit_grid_polyn", "3.1_60", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
