@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "product/pir_fsr1.h"
+#include "product/record_io.h"
 #include "support/log.h"
 #include "support/text.h"
 
 namespace {
+
+using product_io::utcText;
 
 constexpr int KIND_NONE = 0;
 constexpr int KIND_FIND = 4;
@@ -21,12 +24,6 @@ void logConfig(const char* messageId, int status, int kind, const std::string& d
 
 void logPcd(const char* messageId, int kind, const std::string& description) {
   Log__Msg(LOG_EXTRACT_DATA, "PCD", messageId, FATAL, kind, description, "");
-}
-
-std::string timeText(UTC utc) {
-  char text[UTC_TEXT_SIZE] = {0};
-  if (UTC_2_ASCII(utc, text) != SUCCESS) return UTC_PLACEHOLDER;
-  return text;
 }
 
 // The record time in deciseconds, for the index estimate.
@@ -72,18 +69,18 @@ FunctionStatus alignForAlbedo(Config* config, int count, int convert, bool byNum
 FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count, int32_t recordSize,
                             int convert) {
   const std::string range =
-      strfmt("valid time range is %s to %s", timeText(c->TimeFirstPCD).c_str(),
-             timeText(c->TimeLastPCD).c_str());
+      strfmt("valid time range is %s to %s", utcText(c->TimeFirstPCD).c_str(),
+             utcText(c->TimeLastPCD).c_str());
   if (UTC_Comp('<', c->timeStop, c->TimeFirstPCD)) {
     logConfig("5.7__415", FATAL, KIND_NONE,
-              strfmt("Stop Time %s out of range of Level 1 Product Data", timeText(c->timeStop).c_str()),
+              strfmt("Stop Time %s out of range of Level 1 Product Data", utcText(c->timeStop).c_str()),
               range);
     return FATAL;
   }
   if (UTC_Comp('>', c->timeStart, c->TimeLastPCD)) {
     logConfig("5.7__430", FATAL, KIND_NONE,
               strfmt("Start Time %s out of range of Level 1 Product Data",
-                     timeText(c->timeStart).c_str()),
+                     utcText(c->timeStart).c_str()),
               range);
     return FATAL;
   }
@@ -100,7 +97,7 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
                       c->FirstMeasPixel, &c->FirstMeasPixel, &c->BeginTime, convert) != SUCCESS) {
     logConfig("5.7__498", FATAL, KIND_READ,
               strfmt("the PCD or SMCD of the given Start time %s from the Level 1 Product",
-                     timeText(c->BeginTime).c_str()),
+                     utcText(c->BeginTime).c_str()),
               "Check the pixel time of on Level 1 Product");
     return FATAL;
   }
@@ -108,7 +105,7 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
                       c->LastMeasPixel, &c->LastMeasPixel, &c->EndTime, convert) != SUCCESS) {
     logConfig("5.7__521", FATAL, KIND_READ,
               strfmt("the PCD or SMCD of the given Stop time %s from the Level 1 Product",
-                     timeText(c->EndTime).c_str()),
+                     utcText(c->EndTime).c_str()),
               "Check the pixel time in the Level 1 Product");
     return FATAL;
   }
@@ -253,7 +250,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
                                int16_t count, int32_t recordSize, UTC target, int startIndex,
                                int* foundIndex, UTC* foundTime, int convert) {
   const std::string notRead = strfmt("the PCD or SMCD of the given time %s from the Level 1 Product",
-                                     timeText(target).c_str());
+                                     utcText(target).c_str());
   UTC current;
   if (readTime(stream, recordPos(regionStart, recordSize, startIndex), recordSize, &current, nullptr,
                convert) != SUCCESS) {
