@@ -98,12 +98,6 @@ Level_1_Product* Level_1_Product__new() {
          strfmt("Level 1 product record, #bytes to allocate: %d", static_cast<int>(sizeof(Level_1_Product))));
     return nullptr;
   }
-  product->SPH1.InputDataReference = nullptr;
-  product->FCD.LeakageC = nullptr;
-  product->FCD.HotPixelC = nullptr;
-  product->FCD.SpectralC = nullptr;
-  product->FCD.KeyDataCalibrationL1 = nullptr;
-  product->FCD.FPA.Noise = nullptr;
   return product;
 }
 
