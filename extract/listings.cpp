@@ -105,10 +105,10 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
     }
   }
   fprintf(out, "\nTARN Software Version, Level 0 to 1 Processing\n");
-  for (char c : sph.SoftwareVersion) fprintf(out, "%c", c);
+  fwrite(sph.SoftwareVersion, 1, sizeof sph.SoftwareVersion, out);
   fprintf(out, "\n\n");
   fprintf(out, "Key Data Calibration Data Version\n");
-  for (char c : sph.KeyDataDataVersion) fprintf(out, "%c", c);
+  fwrite(sph.KeyDataDataVersion, 1, sizeof sph.KeyDataDataVersion, out);
   fprintf(out, "\n\n");
   fprintf(out, "Product Format Version\n %hd\n\n", sph.ProductFormatVersion);
 
