@@ -105,25 +105,18 @@ void Level_1_Product__delete(Level_1_Product* product) { free(product); }
 
 void Level_1_Product__deleteArrays(Level_1_Product* product) {
   if (product == nullptr) return;
-  free(product->SPH1.InputDataReference);
-  product->SPH1.InputDataReference = nullptr;
-  product->SPH1.Nref = 0;
+  auto release = [](auto*& block, int16_t& count) {
+    free(block);
+    block = nullptr;
+    count = 0;
+  };
   FCD& fcd = product->FCD;
-  free(fcd.LeakageC);
-  fcd.LeakageC = nullptr;
-  fcd.Nleak = 0;
-  free(fcd.HotPixelC);
-  fcd.HotPixelC = nullptr;
-  fcd.Nhot = 0;
-  free(fcd.SpectralC);
-  fcd.SpectralC = nullptr;
-  fcd.Nspec = 0;
-  free(fcd.KeyDataCalibrationL1);
-  fcd.KeyDataCalibrationL1 = nullptr;
-  fcd.Nang = 0;
-  free(fcd.FPA.Noise);
-  fcd.FPA.Noise = nullptr;
-  fcd.FPA.NoOfNoise = 0;
+  release(product->SPH1.InputDataReference, product->SPH1.Nref);
+  release(fcd.LeakageC, fcd.Nleak);
+  release(fcd.HotPixelC, fcd.Nhot);
+  release(fcd.SpectralC, fcd.Nspec);
+  release(fcd.KeyDataCalibrationL1, fcd.Nang);
+  release(fcd.FPA.Noise, fcd.FPA.NoOfNoise);
 }
 
 FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert) {
