@@ -60,9 +60,10 @@ FunctionStatus PIR__generate(char* pir, int number, const char* firstText, const
 }
 
 namespace {
-// The sixteen pairs in file order: count field, size field.
-template <typename F>
-void forEachPair(FSR1* fsr, F f) {
+// The sixteen pairs in file order: count field, size field (const for a
+// const record).
+template <typename Record, typename F>
+void forEachPair(Record* fsr, F f) {
   f(fsr->NoOfHeaderRec, fsr->HeaderRecLeng);
   f(fsr->NoOf_FCD_Rec, fsr->FCD_Size);
   f(fsr->NoOf_PCD_Rec, fsr->PCD_Size);
@@ -96,7 +97,7 @@ void FSR1__Sun2Host(FSR1* fsr) {
 
 FunctionStatus FSR1__write(const FSR1* fsr, FILE* stream) {
   int total = 0;
-  forEachPair(const_cast<FSR1*>(fsr), [&](const int16_t& count, const int32_t& size) {
+  forEachPair(fsr, [&](const int16_t& count, const int32_t& size) {
     total += writeBytes(&count, sizeof count, stream);
     total += writeBytes(&size, sizeof size, stream);
   });
