@@ -31,16 +31,17 @@ float EvalPolynom_f(float x, const float* coefficient, int16_t count) {
   return powerSum(x, coefficient, count);
 }
 
+float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel) {
+  return static_cast<float>(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+}
+
+// The same evaluation as the whole grids, so that both agree on every pixel.
 void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start, int16_t end) {
   int channel = Band2Channel(band);
   for (int16_t p = start; p <= end; ++p) {
-    row[p] = static_cast<float>(EvalPolynom_d(p, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+    row[p] = SpectralC__GetWavelength(set, channel, p);
     if (p == INT16_MAX) break;  // the counter would wrap
   }
-}
-
-float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel) {
-  return static_cast<float>(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
 }
 
 FunctionStatus FCD__calculateGrids(const FCD* fcd, Grids* grids) {
