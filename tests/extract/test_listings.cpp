@@ -20,13 +20,6 @@ using namespace skarv_test;
 
 namespace {
 
-std::string contents(FILE* f) {
-  std::string out;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-  return out;
-}
-
 std::vector<std::string> chain(const LogCapture& log) {
   std::vector<std::string> out;
   for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.status + " " + l.description);
@@ -45,10 +38,9 @@ Listing info(const BuiltProduct& built) {
   ProductPtr product = newProduct();
   FILE* stream = built.openStream();
   EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
-  FILE* out = tmpfile();
-  Listing l{Level_1_Product__showExtractInfo(product.get(), out, stream, 1), ""};
-  l.text = contents(out);
-  fclose(out);
+  Listing l{FATAL, ""};
+  l.text = textOf(
+      [&](FILE* out) { l.status = Level_1_Product__showExtractInfo(product.get(), out, stream, 1); });
   fclose(stream);
   return l;
 }
@@ -264,15 +256,13 @@ namespace {
 
 Listing geolocation(SelectionFixture& f, FILE* out = nullptr) {
   ProductPtr product = newProduct();
-  FILE* stream = f.built.openStream();
-  EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
-  fclose(stream);
-  FILE* own = out ? nullptr : tmpfile();
-  Listing l{Config__extractGLRInfoShow(out ? out : own, f.c, &product->SPH1, 0, 1), ""};
-  if (own) {
-    l.text = contents(own);
-    fclose(own);
-  }
+  EXPECT_EQ(readStatic(f.built, product.get()), SUCCESS);
+  Listing l{FATAL, ""};
+  auto show = [&](FILE* s) { l.status = Config__extractGLRInfoShow(s, f.c, &product->SPH1, 0, 1); };
+  if (out)
+    show(out);
+  else
+    l.text = textOf(show);
   return l;
 }
 
