@@ -11,12 +11,6 @@
 #include "support/file_util.h"
 #include "tests/common/log_capture.h"
 
-
-// All nine fields, the first three (date, host, pid) left empty.
-[[maybe_unused]] static std::vector<std::string> fieldsOf(const skarv_test::LogLine& l) {
-  return {"", "", "", l.system, l.module, l.messageId, l.status, l.description, l.action};
-}
-
 namespace {
 
 FILE* streamOf(const std::string& content) {
@@ -42,10 +36,10 @@ TEST(BandDeathTest, OutOfRangeEndsTheRunNamingTheLog) {
     EXPECT_EXIT(Band2Channel(band), ::testing::ExitedWithCode(1),
                 "FATAL problems found during the execution\\. See the messages in the log file '" +
                     log.path() + "' \\(Pid [0-9]+\\)");
-    const auto f = fieldsOf(log.lines().at(0));
-    EXPECT_EQ(f.at(4), "ScienceData");
-    EXPECT_EQ(f.at(5), "4.1__59");
-    EXPECT_EQ(f.at(7), "enum ScienceData_e out of range");
+    const auto f = log.lines().at(0);
+    EXPECT_EQ(f.module, "ScienceData");
+    EXPECT_EQ(f.messageId, "4.1__59");
+    EXPECT_EQ(f.description, "enum ScienceData_e out of range");
   }
 }
 

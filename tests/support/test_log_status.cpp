@@ -13,12 +13,6 @@
 #include "support/status.h"
 #include "tests/common/log_capture.h"
 
-
-// All nine fields, the first three (date, host, pid) left empty.
-[[maybe_unused]] static std::vector<std::string> fieldsOf(const skarv_test::LogLine& l) {
-  return {"", "", "", l.system, l.module, l.messageId, l.status, l.description, l.action};
-}
-
 namespace {
 
 TEST(Status, Words) {
@@ -60,11 +54,11 @@ TEST(Log, OnlyErrorAndFatalAreWritten) {
   Log__Msg(2, "Mod", "id", ERROR, 1, "d", "");
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
-  const auto f = fieldsOf(lines[0]);
-  EXPECT_EQ(f.at(3), "EXTRACT_DATA");
-  EXPECT_EQ(f.at(6), "ERROR");
-  EXPECT_EQ(f.at(7), "Program error: d");
-  EXPECT_EQ(f.at(8), "Contact the TARN level 0 to 1 development team ");
+  const auto& f = lines[0];
+  EXPECT_EQ(f.system, "EXTRACT_DATA");
+  EXPECT_EQ(f.status, "ERROR");
+  EXPECT_EQ(f.description, "Program error: d");
+  EXPECT_EQ(f.action, "Contact the TARN level 0 to 1 development team ");
 }
 
 TEST(Log, FieldCuttingAndSubstitution) {
@@ -79,22 +73,22 @@ TEST(Log, FieldCuttingAndSubstitution) {
   const auto parsed = log.lines();
   ASSERT_EQ(lines.size(), 4u);
   ASSERT_EQ(parsed.size(), 4u);
-  auto f = fieldsOf(parsed[0]);
+  auto f = parsed[0];
   // The message id is not touched, so its tilde splits the field here.
-  EXPECT_EQ(f.at(4), std::string(31, 'M'));
+  EXPECT_EQ(f.module, std::string(31, 'M'));
   EXPECT_NE(lines[0].find(" ~ a~b ~ "), std::string::npos);
   EXPECT_NE(lines[0].find(" ~ Problems a=b= ~ act=ion= ~"), std::string::npos);
-  f = fieldsOf(parsed[1]);
-  EXPECT_EQ(f.at(4), "mo=d=x");
-  EXPECT_EQ(f.at(7), "Can't allocate memory 1024 bytes");
-  EXPECT_EQ(f.at(8), "Increment the swap space and start the system again");
-  f = fieldsOf(parsed[2]);
-  EXPECT_EQ(f.at(7), "");
+  f = parsed[1];
+  EXPECT_EQ(f.module, "mo=d=x");
+  EXPECT_EQ(f.description, "Can't allocate memory 1024 bytes");
+  EXPECT_EQ(f.action, "Increment the swap space and start the system again");
+  f = parsed[2];
+  EXPECT_EQ(f.description, "");
   // Kind 0's action ends with a blank: two blanks before the separator.
   EXPECT_EQ(lines[2].substr(lines[2].size() - 27), "No further action needed  ~");
-  f = fieldsOf(parsed[3]);
-  EXPECT_EQ(f.at(7), "Can't open " + std::string(244, 'd'));
-  EXPECT_EQ(f.at(8), "Check the file " + std::string(240, 'a'));
+  f = parsed[3];
+  EXPECT_EQ(f.description, "Can't open " + std::string(244, 'd'));
+  EXPECT_EQ(f.action, "Check the file " + std::string(240, 'a'));
   // Each line has exactly nine separators.
   for (const auto& l : lines) {
     if (l.find("a~b") != std::string::npos) continue;
@@ -114,9 +108,9 @@ TEST(Log, KindTexts) {
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 5u);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const auto f = fieldsOf(lines[i]);
-    EXPECT_EQ(f.at(7), std::string(kinds[i].prefix) + "x");
-    EXPECT_EQ(f.at(8), kinds[i].action);
+    const auto& f = lines[i];
+    EXPECT_EQ(f.description, std::string(kinds[i].prefix) + "x");
+    EXPECT_EQ(f.action, kinds[i].action);
   }
 }
 

@@ -8,12 +8,6 @@
 #include "support/utc.h"
 #include "tests/common/log_capture.h"
 
-
-// All nine fields, the first three (date, host, pid) left empty.
-[[maybe_unused]] static std::vector<std::string> fieldsOf(const skarv_test::LogLine& l) {
-  return {"", "", "", l.system, l.module, l.messageId, l.status, l.description, l.action};
-}
-
 namespace {
 
 std::string text(UTC u) {
@@ -111,14 +105,13 @@ TEST(UtcText, RejectsWithMessage) {
     EXPECT_EQ(u.milliseconds, 0u);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u) << c.text;
-    const auto f = fieldsOf(lines[0]);
-    ASSERT_EQ(f.size(), 9u);
-    EXPECT_EQ(f[3], "LEVEL_0_TO_1");
-    EXPECT_EQ(f[4], "UTC");
-    EXPECT_EQ(f[5], c.id);
-    EXPECT_EQ(f[6], "FATAL");
-    EXPECT_EQ(f[7], c.description);
-    EXPECT_EQ(f[8], "No further action needed ");
+    const auto& f = lines[0];
+    EXPECT_EQ(f.system, "LEVEL_0_TO_1");
+    EXPECT_EQ(f.module, "UTC");
+    EXPECT_EQ(f.messageId, c.id);
+    EXPECT_EQ(f.status, "FATAL");
+    EXPECT_EQ(f.description, c.description);
+    EXPECT_EQ(f.action, "No further action needed ");
   }
 }
 
@@ -127,8 +120,8 @@ TEST(UtcText, LongTextInMessageIsCutNotOverrun) {
   const std::string longText = "01-JAN-1800 " + std::string(5000, 'x');
   UTC u;
   EXPECT_EQ(ASCII_2_UTC(longText.c_str(), &u), FATAL);
-  const auto f = fieldsOf(log.lines().at(0));
-  EXPECT_EQ(f.at(7).size(), 255u);
+  const auto f = log.lines().at(0);
+  EXPECT_EQ(f.description.size(), 255u);
 }
 
 TEST(UtcArithmetic, SubAddCompare) {
@@ -164,9 +157,9 @@ TEST(UtcArithmeticDeathTest, IllegalOperatorEndsWith255) {
 TEST(UtcArithmeticDeathTest, IllegalOperatorIsLogged) {
   LogCapture log;
   EXPECT_EXIT(UTC_Comp('x', {5, 100}, {5, 200}), ::testing::ExitedWithCode(255), "");
-  const auto f = fieldsOf(log.lines().at(0));
-  EXPECT_EQ(f.at(5), "4.7__170");
-  EXPECT_EQ(f.at(7), "hard error: illegal Compare Operator used");
+  const auto f = log.lines().at(0);
+  EXPECT_EQ(f.messageId, "4.7__170");
+  EXPECT_EQ(f.description, "hard error: illegal Compare Operator used");
 }
 
 TEST(UtcStream, ReadsBigEndianAndCountsShortReads) {
@@ -186,10 +179,10 @@ TEST(UtcStream, ReadsBigEndianAndCountsShortReads) {
   rewind(f);
   EXPECT_EQ(UTC__read(&u, f, 1), FATAL);
   fclose(f);
-  const auto fl = fieldsOf(log.lines().at(0));
-  EXPECT_EQ(fl.at(5), "5.1__994");
-  EXPECT_EQ(fl.at(7), "Can't read UTC Time, #read bytes: 5");
-  EXPECT_EQ(fl.at(8), "");
+  const auto fl = log.lines().at(0);
+  EXPECT_EQ(fl.messageId, "5.1__994");
+  EXPECT_EQ(fl.description, "Can't read UTC Time, #read bytes: 5");
+  EXPECT_EQ(fl.action, "");
 }
 
 TEST(UtcConversions, CalendarAndJulian) {
@@ -245,7 +238,7 @@ TEST(UtcConversions, SatelliteClock) {
     // Ten days of 1 ms ticks away from the reference: beyond the seven-day window.
     EXPECT_EQ(Pixel2_UTC({1000, 0}, 0, 1000000, 864000000u, &u), FATAL);
     EXPECT_EQ(u.days, 1010u);
-    EXPECT_EQ(fieldsOf(log.lines().at(0)).at(7), "illegal time correlation");
+    EXPECT_EQ(log.lines().at(0).description, "illegal time correlation");
   }
 }
 
