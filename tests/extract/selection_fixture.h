@@ -1,15 +1,19 @@
 // A run configuration on a builder product, ready for the selection and the
 // listings: the product stream open, the option defaults of earthshine and
-// the region positions taken from what the builder wrote.
+// the region positions taken from what the builder wrote; and the log chain
+// both are checked against.
 #pragma once
 
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "extract/config.h"
 #include "extract/selection.h"
 #include "product/measurement.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/measurement_builder.h"
 
 struct SelectionFixture {
@@ -54,4 +58,13 @@ struct SelectionFixture {
 // Earthshine time of record m in the sample.
 inline UTC sampleEarthTime(uint32_t msFromStart) {
   return UTC{skarv_test::SAMPLE_DAY, skarv_test::SAMPLE_EARTH_START_MS + msFromStart};
+}
+
+// "messageId status description" of every log line, for comparing whole
+// chains.
+inline std::vector<std::string> chain(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const skarv_test::LogLine& l : log.lines())
+    out.push_back(l.messageId + " " + l.status + " " + l.description);
+  return out;
 }

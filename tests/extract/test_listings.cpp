@@ -20,12 +20,6 @@ using namespace skarv_test;
 
 namespace {
 
-std::vector<std::string> chain(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.status + " " + l.description);
-  return out;
-}
-
 // Six earthshine pixels, two sun measurements, no moon measurement.
 ProductDesc listed() { return sampleProduct(6, 2, 0); }
 

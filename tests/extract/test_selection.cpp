@@ -22,12 +22,6 @@ FunctionStatus countingPcd(FILE* s, off_t pos, int size, UTC* utc, void* record,
   return PCD__ReadTime(s, pos, size, utc, record, convert);
 }
 
-std::vector<std::string> chain(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.status + " " + l.description);
-  return out;
-}
-
 ProductDesc earth(int n) { return sampleProduct(n, 2, 2); }
 
 // Earthshine records at the given times (ms after the sample start).
