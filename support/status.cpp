@@ -50,11 +50,14 @@ int Sys__GetDate(char* buffer, int size) {
   static const char placeholder[] = "DD-MMM-YYYY HH:MM:SS";
   int result = 1;
   const time_t now = std::time(nullptr);
-  TzOverride tz("");
-  if (!tz.setOk()) result = 0;
+  // The text is UTC in any zone. gmtime gives it without switching TZ to UTC
+  // for the call, a switch that makes the C library load two zone files for
+  // every log line; only its lasting part is kept: an unset TZ is left empty
+  // (UTC) for the rest of the process.
+  if (!TzSetIfUnset("")) result = 0;
   struct tm broken;
   size_t n = 0;
-  if (size > 0 && localtime_r(&now, &broken) != nullptr)
+  if (size > 0 && gmtime_r(&now, &broken) != nullptr)
     n = std::strftime(buffer, static_cast<size_t>(size), "%d-%h-%Y %T", &broken);
   if (n >= 6) {
     buffer[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(buffer[4])));
@@ -63,7 +66,6 @@ int Sys__GetDate(char* buffer, int size) {
     if (size > 0) std::snprintf(buffer, static_cast<size_t>(size), "%s", placeholder);
     result = 0;
   }
-  if (!tz.restore()) result = 0;
   return result;
 }
 

@@ -19,3 +19,10 @@ bool TzOverride::restore() {
 }
 
 TzOverride::~TzOverride() { restore(); }
+
+bool TzSetIfUnset(const char* value) {
+  if (std::getenv("TZ") != nullptr) return true;
+  const bool ok = setenv("TZ", value, 1) == 0;
+  tzset();
+  return ok;
+}

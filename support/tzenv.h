@@ -21,3 +21,7 @@ class TzOverride {
   bool setOk_ = false;
   bool restored_ = false;
 };
+
+// The lasting part of an override alone: sets TZ to value when it is unset
+// and leaves a set entry as it is; false when the entry could not be set.
+bool TzSetIfUnset(const char* value);
