@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "calibration/degradation_parameter.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 
 namespace {
 

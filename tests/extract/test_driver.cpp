@@ -14,7 +14,7 @@
 #include "extract/driver.h"
 #include "extract/output_file.h"
 #include "run_program.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 #include "tests/testsupport/product_builder.h"
 
 namespace fs = std::filesystem;
