@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr int64_t DAYS_1950_TO_1970 = 7305;
 constexpr int64_t SECONDS_1950_TO_1970 = DAYS_1950_TO_1970 * 86400;
 constexpr uint32_t MS_PER_DAY = 86400000u;
@@ -23,18 +22,12 @@ int64_t unixSeconds(UTC utc) {
   return static_cast<int64_t>(utc.days) * 86400 + utc.milliseconds / 1000 - SECONDS_1950_TO_1970;
 }
 
-// The milliseconds of a whole-second time plus those of a fraction of a
-// second; a negative fraction at the start of a day borrows from the day
-// before instead of wrapping the unsigned count.
-void setWithFraction(UTC whole, int64_t fractionMs, UTC* utc) {
-  int64_t ms = static_cast<int64_t>(whole.milliseconds) + fractionMs;
-  uint32_t days = whole.days;
-  if (ms < 0) {
-    ms += MS_PER_DAY;
-    days -= 1;
-  }
-  utc->days = days;
-  utc->milliseconds = static_cast<uint32_t>(ms);
+// A day and its milliseconds, which a negative fraction of a second may have
+// taken below the start of the day: they then borrow from the day before
+// instead of wrapping the unsigned count.
+UTC dayAndMilliseconds(uint32_t days, int64_t ms) {
+  if (ms < 0) return {days - 1, static_cast<uint32_t>(ms + MS_PER_DAY)};
+  return {days, static_cast<uint32_t>(ms)};
 }
 
 FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
@@ -133,7 +126,8 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
   if (tm_2_UTC(tm, &converted) != SUCCESS)
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
   const double fraction = seconds - std::trunc(seconds);
-  setWithFraction(converted, static_cast<int64_t>(std::trunc(fraction * 1000.0)), utc);
+  *utc = dayAndMilliseconds(converted.days, static_cast<int64_t>(converted.milliseconds) +
+                                                static_cast<int64_t>(std::trunc(fraction * 1000.0)));
   return SUCCESS;
 }
 
@@ -225,10 +219,9 @@ FunctionStatus date2utc(int16_t year, int16_t month, int16_t day, int16_t hour, 
   const int64_t t64 = static_cast<int64_t>(t);
   const int64_t days = t64 / 86400 + DAYS_1950_TO_1970;
   if (days > static_cast<int64_t>(UINT32_MAX)) return FATAL;
-  const UTC whole = {static_cast<uint32_t>(days), static_cast<uint32_t>(t64 % 86400) * 1000u};
   const double ms = std::trunc(1000.0 * static_cast<double>(t64 % 86400) +
                                1000.0 * static_cast<double>(second - std::trunc(second)));
-  setWithFraction(whole, static_cast<int64_t>(ms) - static_cast<int64_t>(whole.milliseconds), utc);
+  *utc = dayAndMilliseconds(static_cast<uint32_t>(days), static_cast<int64_t>(ms));
   return SUCCESS;
 }
 
