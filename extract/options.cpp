@@ -110,6 +110,11 @@ struct Parser {
 
   bool listing() const { return c->infoFlag || c->geolInfoFlag; }
 
+  // The listings take none of the extraction options.
+  void refuseWithListing(int letter) {
+    if (listing()) reject(strfmt("%s: options -ig and -%c are incompatible\n", prog, letter));
+  }
+
   void jumpCheck() {
     if (c->pixelStart >= c->pixelStop)
       reject("Please process at least two pixels for jump correction (previous PMD readouts "
@@ -117,7 +122,7 @@ struct Parser {
   }
 
   void optionA() {
-    if (listing()) reject(strfmt("%s: options -ig and -a are incompatible\n", prog));
+    refuseWithListing('a');
     if (c->noSunFlag) reject(strfmt("%s: options -n and -a are incompatible\n", prog));
     if (calGiven && c->calibrationFilter[CAL_UNIT_CONVERSION])
       reject(strfmt("%s: options -c \"U\" and -a are incompatible\n", prog));
@@ -127,7 +132,7 @@ struct Parser {
   }
 
   void optionB(const char* text) {
-    if (listing()) reject(strfmt("%s: options -ig and -b are incompatible\n", prog));
+    refuseWithListing('b');
     if (Filter__setYesNoPreferences(c->bandself, NUMBER_OF_BANDS, text))
       bandGiven = true;
     else
@@ -135,7 +140,7 @@ struct Parser {
   }
 
   void optionC(const char* letters) {
-    if (listing()) reject(strfmt("%s: options -ig and -c are incompatible\n", prog));
+    refuseWithListing('c');
     if (Filter__setCalibration(c, letters, type)) {
       if (c->albedoFlag && c->calibrationFilter[CAL_UNIT_CONVERSION])
         reject(strfmt("%s: options -c \"U\" and -a are incompatible\n", prog));
@@ -146,14 +151,14 @@ struct Parser {
   }
 
   void optionD() {
-    if (listing()) reject(strfmt("%s: options -ig and -d are incompatible\n", prog));
+    refuseWithListing('d');
     if (c->albedoFlag) reject(strfmt("%s: options -a and -d are incompatible\n", prog));
     c->splitFlag = 1;
     dGiven = true;
   }
 
   void optionEF(int opt, const char* file) {
-    if (listing()) reject(strfmt("%s: options -ig and -%c are incompatible\n", prog, opt));
+    refuseWithListing(opt);
     c->degradation_par_filename = file;
     if (!quiet) {
       const FunctionStatus read = DegradationParameter__ReadVersion(file);
@@ -187,34 +192,34 @@ struct Parser {
   }
 
   void optionJ() {
-    if (listing()) reject(strfmt("%s: options -ig and -j are incompatible\n", prog));
+    refuseWithListing('j');
     jumpCheck();
     c->radianceJumpFlag = 1;
   }
 
   void optionM() {
-    if (listing()) reject(strfmt("%s: options -ig and -m are incompatible\n", prog));
+    refuseWithListing('m');
     if (c->sunFlag) reject(strfmt("%s: options -s and -m are incompatible\n", prog));
     c->moonFlag = 1;
     if (quiet) type = PRODUCT_MOON;
   }
 
   void optionS() {
-    if (listing()) reject(strfmt("%s: options -ig and -s are incompatible\n", prog));
+    refuseWithListing('s');
     if (c->moonFlag) reject(strfmt("%s: options -m and -s are incompatible\n", prog));
     c->sunFlag = 1;
     if (quiet) type = PRODUCT_SUN;
   }
 
   void optionN() {
-    if (listing()) reject(strfmt("%s: options -ig and -n are incompatible\n", prog));
+    refuseWithListing('n');
     if (c->albedoFlag) reject(strfmt("%s: options -a and -n are incompatible\n", prog));
     c->splitFlag = 1;
     c->noSunFlag = 1;
   }
 
   void optionW() {
-    if (listing()) reject(strfmt("%s: options -ig and -w are incompatible\n", prog));
+    refuseWithListing('w');
     c->calFileFlag = 1;
   }
 
@@ -331,7 +336,7 @@ struct Parser {
   }
 
   void optionQ(const char* first) {
-    if (listing()) reject(strfmt("%s: options -ig and -q are incompatible\n", prog));
+    refuseWithListing('q');
     c->qaInfoFlag = 1;
     const std::string invalid = strfmt("%s: option requires a valid argument -- q\n", prog);
     long long v = 0;
