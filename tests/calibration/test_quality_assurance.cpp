@@ -9,6 +9,18 @@
 
 namespace {
 
+// What the writer puts out for fcd.
+std::string tableOf(const FCD& fcd) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* s = open_memstream(&buffer, &size);
+  QA__WriteSpectral(s, &fcd);
+  fclose(s);
+  std::string text(buffer, size);
+  free(buffer);
+  return text;
+}
+
 TEST(QualityAssurance, WavelengthTableOneLinePerSpectralSet) {
   auto fcd = std::make_unique<FCD>();
   SpectralC sets[2] = {};
@@ -27,35 +39,23 @@ TEST(QualityAssurance, WavelengthTableOneLinePerSpectralSet) {
   fcd->Nspec = 2;
   fcd->SpectralC = sets;
 
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* s = open_memstream(&buffer, &size);
-  QA__WriteSpectral(s, fcd.get());
-  fclose(s);
   // At pixel 10 and 1013: 205 and 706.5 for channel 1 of set 0, and so on;
   // set 1 channel 1 gives 100/1024 = 0.09765625 and 1013^2/1024 =
   // 1002.1181640625; channel 2 gives 1 + 10^3/2^20 and 1 + 1013^3/2^20 =
   // 992.353...; channel 3 gives 2 + 1013^4/2^30 = 982.704...
-  EXPECT_EQ(std::string(buffer, size),
+  EXPECT_EQ(tableOf(*fcd),
             "\n\nFirst and last wavelength per channel\n\n"
             "Channel_1         Channel_2         Channel_3         Channel_4         \n"
             "205.000  706.500  305.000  806.500  405.000  906.500  505.000  1006.500 \n"
             "0.098    1002.118 1.001    992.353  2.000    982.704  7.000    1010.000 \n");
-  free(buffer);
   fcd->SpectralC = nullptr;
 }
 
 TEST(QualityAssurance, NoSpectralSetGivesOnlyTheHeading) {
   auto fcd = std::make_unique<FCD>();
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* s = open_memstream(&buffer, &size);
-  QA__WriteSpectral(s, fcd.get());
-  fclose(s);
-  EXPECT_EQ(std::string(buffer, size),
+  EXPECT_EQ(tableOf(*fcd),
             "\n\nFirst and last wavelength per channel\n\n"
             "Channel_1         Channel_2         Channel_3         Channel_4         \n");
-  free(buffer);
 }
 
 }  // namespace
