@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_READ = 5;
-constexpr int KIND_WRITE = 6;
-
 void logLine(int system, const char* module, const char* messageId, int status, int kind,
              const char* description) {
   Log__Msg(system, module, messageId, status, kind, description, "");

@@ -12,11 +12,6 @@ namespace {
 
 using product_io::utcText;
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_FIND = 4;
-constexpr int KIND_READ = 5;
-constexpr int KIND_INVALID = 15;
-
 void logConfig(const char* messageId, int status, int kind, const std::string& description,
                const std::string& action = "") {
   Log__Msg(LOG_EXTRACT_DATA, "Config", messageId, status, kind, description, action.c_str());

@@ -32,7 +32,7 @@ FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const 
   if (productType == PIXEL_EARTHSHINE) {
     PCD pcd;
     if (PCD__ReadTime(stream, filePos, recordSize, &utc, &pcd, convert) != SUCCESS) {
-      fatal("5.1__205", product_io::KIND_READ, "PCD from level 1 product file");
+      fatal("5.1__205", KIND_READ, "PCD from level 1 product file");
       return FATAL;
     }
     return PixelPar__Init(sph, measurementNumber, productType, &pcd, recordSize, pixelPar);
@@ -40,12 +40,12 @@ FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const 
   if (productType == PIXEL_SUN || productType == PIXEL_MOON) {
     SMCD smcd;
     if (SMCD__ReadTime(stream, filePos, recordSize, &utc, &smcd, convert) != SUCCESS) {
-      fatal("5.1__220", product_io::KIND_READ, "SCD or MCD from level 1 product file");
+      fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
       return FATAL;
     }
     return PixelPar__Init(sph, measurementNumber, productType, &smcd, recordSize, pixelPar);
   }
-  fatal("5.1__231", product_io::KIND_NONE, "Illegal product type");
+  fatal("5.1__231", KIND_NONE, "Illegal product type");
   return FATAL;
 }
 

@@ -43,10 +43,4 @@ inline std::string utcText(UTC utc) {
   return std::string(text, strnlen(text, sizeof text));
 }
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_READ = 5;
-constexpr int KIND_WRITE = 6;
-constexpr int KIND_ALLOCATE = 12;
-constexpr int KIND_INVALID = 15;
-
 }  // namespace product_io

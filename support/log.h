@@ -16,6 +16,31 @@ enum LogSystem : int {
 
 extern const char* const Log_SystemStr[4];
 
+// Message kinds: the index into LogData, naming the fixed texts put before
+// a line's description and action.
+enum LogKind : int {
+  KIND_NONE = 0,
+  KIND_PROGRAM = 1,
+  KIND_PROBLEMS = 2,
+  KIND_OPEN = 3,
+  KIND_FIND = 4,
+  KIND_READ = 5,
+  KIND_WRITE = 6,
+  KIND_RENAME = 7,
+  KIND_REMOVE = 8,
+  KIND_REOPEN = 9,
+  KIND_CLOSE = 10,
+  KIND_CALCULATE = 11,
+  KIND_ALLOCATE = 12,
+  KIND_GENERATE = 13,
+  KIND_NUMERICAL = 14,
+  KIND_INVALID = 15,
+  KIND_INCONSISTENT = 16,
+  KIND_RANGE_CHECK = 17,
+  KIND_SEQUENCE = 18,
+  KIND_UNKNOWN = 19,
+};
+
 struct LogData_t {
   const char* prefix;
   const char* action;
