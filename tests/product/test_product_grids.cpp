@@ -7,7 +7,7 @@
 
 #include "product/grids.h"
 #include "tests/product/product_test_util.h"
-#include "tests/testsupport/log_capture.h"
+#include "tests/common/log_capture.h"
 
 namespace skarv_test {
 namespace {
