@@ -1,0 +1,42 @@
+// Detector rows of the calibration chain: the four 1024-pixel channel rows of
+// one measurement, a checked view of one band's pixels, and the one helper
+// that rounds a double result to single precision.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "product/fcd.h"
+#include "support/band.h"
+
+// Rounds to single precision. Every step that computes in double and stores in
+// float goes through here, so each rounding point stands out in the code.
+inline float to_single(double value) { return static_cast<float>(value); }
+
+using DetectorRow = std::array<float, PIXELS_PER_CHANNEL>;
+using FlagRow = std::array<int16_t, PIXELS_PER_CHANNEL>;
+// A float DetectorArray: channel rows 0..3.
+using DetectorRows = std::array<DetectorRow, NUMBER_OF_CHANNELS>;
+using FlagRows = std::array<FlagRow, NUMBER_OF_CHANNELS>;
+
+// One band's inclusive pixel range first..last on its channel. The only way
+// to get one is from the band configuration that the static read validated
+// (0 <= first <= last <= 1023, channel from the band), so a step indexing a
+// row through a view never leaves the row.
+struct BandView {
+  int band;
+  int channel;
+  int16_t first;
+  int16_t last;
+
+  int count() const { return last - first + 1; }
+
+  template <class Row>
+  auto pixels(Row& row) const {
+    return std::span(row).subspan(static_cast<size_t>(first), static_cast<size_t>(count()));
+  }
+};
+
+// The view of band b (0..9) from the product's band configuration.
+BandView BandView__of(const FCD* fcd, int band);
