@@ -8,6 +8,7 @@
 #include <span>
 
 #include "product/fcd.h"
+#include "product/grids.h"
 #include "support/band.h"
 
 // Rounds to single precision. Every step that computes in double and stores in
@@ -19,6 +20,16 @@ using FlagRow = std::array<int16_t, PIXELS_PER_CHANNEL>;
 // A float DetectorArray: channel rows 0..3.
 using DetectorRows = std::array<DetectorRow, NUMBER_OF_CHANNELS>;
 using FlagRows = std::array<FlagRow, NUMBER_OF_CHANNELS>;
+
+// How the steps take one channel row: a DetectorRow converts to these.
+using RowSpan = std::span<float, PIXELS_PER_CHANNEL>;
+using ConstRowSpan = std::span<const float, PIXELS_PER_CHANNEL>;
+
+// Wavelength row of one channel of grid `set`; the caller keeps set and
+// channel in range (the measurement reading checks the set index).
+inline ConstRowSpan GridRow(const Grids* grids, int set, int channel) {
+  return ConstRowSpan(Grids__row(grids, set, channel), PIXELS_PER_CHANNEL);
+}
 
 // One band's inclusive pixel range first..last on its channel. The only way
 // to get one is from the band configuration that the static read validated
