@@ -17,29 +17,23 @@ namespace {
 
 struct Fixture {
   FILE* stream;
-  Level_1_Product* product;
+  Level_1_ProductPtr product;
   explicit Fixture(int groundPixels) {
     const skarv_test::BuiltProduct built =
         skarv_test::buildProduct(skarv_test::sampleProduct(groundPixels, 4, 2));
     stream = built.openStream();
-    product = Level_1_Product__new();
-    Level_1_Product__readStatic(product, stream, 1);
+    product.reset(Level_1_Product__new());
+    Level_1_Product__readStatic(product.get(), stream, 1);
   }
-  ~Fixture() {
-    Level_1_Product__deleteArrays(product);
-    Level_1_Product__delete(product);
-    std::fclose(stream);
-  }
+  ~Fixture() { std::fclose(stream); }
 };
 
 void BM_StaticRead(benchmark::State& state) {
   Fixture f(16);
   for (auto _ : state) {
-    Level_1_Product* p = Level_1_Product__new();
+    Level_1_ProductPtr p(Level_1_Product__new());
     std::rewind(f.stream);
-    benchmark::DoNotOptimize(Level_1_Product__readStatic(p, f.stream, 1));
-    Level_1_Product__deleteArrays(p);
-    Level_1_Product__delete(p);
+    benchmark::DoNotOptimize(Level_1_Product__readStatic(p.get(), f.stream, 1));
   }
 }
 BENCHMARK(BM_StaticRead);

@@ -1,7 +1,5 @@
 #include "extract/driver.h"
 
-#include <memory>
-
 #include "calibration/quality_assurance.h"
 #include "extract/extract_header.h"
 #include "extract/listings.h"
@@ -22,16 +20,6 @@ void fatal(const char* messageId, int kind, const std::string& description,
            const char* action = "") {
   Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, kind, description, action);
 }
-
-// The product and its counted arrays belong to the driver from its reading
-// to the end of the run.
-struct ProductDeleter {
-  void operator()(Level_1_Product* product) const {
-    Level_1_Product__deleteArrays(product);
-    Level_1_Product__delete(product);
-  }
-};
-using ProductPtr = std::unique_ptr<Level_1_Product, ProductDeleter>;
 
 // Opens a side file and writes the extract header into it.
 FunctionStatus openSideFile(Config* config, const std::string& name, const char* mode,
@@ -98,7 +86,9 @@ FunctionStatus Config__getXcdFilename(const Config* config, std::string* name) {
 FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
                                int /*headerNeeded*/, int /*sunWritten*/,
                                int /*groupLinePending*/) {
-  ProductPtr product(Level_1_Product__new());
+  // The product and its counted arrays belong to the driver from its
+  // reading to the end of the run.
+  Level_1_ProductPtr product(Level_1_Product__new());
   if (!product) return FATAL;  // the allocation has written its line
 
   if (Config__openLevel_1_ProductStream(config) != SUCCESS) {

@@ -119,6 +119,11 @@ void Level_1_Product__deleteArrays(Level_1_Product* product) {
   release(fcd.FPA.Noise, fcd.FPA.NoOfNoise);
 }
 
+void Level_1_ProductDeleter::operator()(Level_1_Product* product) const {
+  Level_1_Product__deleteArrays(product);
+  Level_1_Product__delete(product);
+}
+
 FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert) {
   if (PIR__read(product->PIR, stream) != SUCCESS) {
     fail("5.2__466", KIND_READ, "PIR from level 1 product");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "product/fcd.h"
 #include "product/pir_fsr1.h"
@@ -24,4 +25,13 @@ void Level_1_Product__delete(Level_1_Product* product);
 // sets, hot pixels, spectral sets, key-data sets, FPA noise) and empties
 // them; the record itself stays.
 void Level_1_Product__deleteArrays(Level_1_Product* product);
+
+// Frees the counted blocks and then the record.
+struct Level_1_ProductDeleter {
+  void operator()(Level_1_Product* product) const;
+};
+// A product that frees itself with all its blocks when it goes, whatever
+// way the run leaves.
+using Level_1_ProductPtr = std::unique_ptr<Level_1_Product, Level_1_ProductDeleter>;
+
 FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert);

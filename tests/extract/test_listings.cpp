@@ -29,7 +29,7 @@ struct Listing {
 };
 
 Listing info(const BuiltProduct& built) {
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   FILE* stream = built.openStream();
   EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
   Listing l{FATAL, ""};
@@ -229,7 +229,7 @@ TEST(InfoListing, EachRegionHasItsOwnLines) {
 }
 
 TEST(InfoListing, IdentificationLineWriteError) {
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   const BuiltProduct built = buildProduct(listed());
   FILE* stream = built.openStream();
   ASSERT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
@@ -249,7 +249,7 @@ TEST(InfoListing, IdentificationLineWriteError) {
 namespace {
 
 Listing geolocation(SelectionFixture& f, FILE* out = nullptr) {
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   EXPECT_EQ(readStatic(f.built, product.get()), SUCCESS);
   Listing l{FATAL, ""};
   auto show = [&](FILE* s) { l.status = Config__extractGLRInfoShow(s, f.c, &product->SPH1, 0, 1); };
@@ -510,7 +510,7 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
     if (bytes.empty()) continue;
     FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(stream, nullptr);
-    ProductPtr product = newProduct();
+    Level_1_ProductPtr product = newProduct();
     if (Level_1_Product__readStatic(product.get(), stream, 1) != SUCCESS) {
       fclose(stream);
       continue;

@@ -14,15 +14,7 @@
 
 namespace skarv_test {
 
-struct ProductDeleter {
-  void operator()(Level_1_Product* p) const {
-    Level_1_Product__deleteArrays(p);
-    Level_1_Product__delete(p);
-  }
-};
-using ProductPtr = std::unique_ptr<Level_1_Product, ProductDeleter>;
-
-inline ProductPtr newProduct() { return ProductPtr(Level_1_Product__new()); }
+inline Level_1_ProductPtr newProduct() { return Level_1_ProductPtr(Level_1_Product__new()); }
 
 inline FunctionStatus readStatic(const BuiltProduct& built, Level_1_Product* product) {
   FILE* stream = built.openStream();

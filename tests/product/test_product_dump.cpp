@@ -28,7 +28,7 @@ std::vector<std::string> dumpLines(const Level_1_Product& p) {
 class FixedCalibrationDump : public ::testing::Test {
  protected:
   std::vector<std::string> dump(const ProductDesc& d) {
-    ProductPtr p = newProduct();
+    Level_1_ProductPtr p = newProduct();
     EXPECT_EQ(readStatic(buildProduct(d), p.get()), SUCCESS);
     return dumpLines(*p);
   }

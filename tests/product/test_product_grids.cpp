@@ -38,7 +38,7 @@ class GridsOfTheSmallProduct : public ::testing::Test {
     if (grids.count > 0) free(grids.wavelength);
   }
   LogCapture log;
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   Grids grids{0, nullptr};
 };
 

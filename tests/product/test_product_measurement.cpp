@@ -352,7 +352,7 @@ TEST(MeasurementDump, SmcdLines) {
 
 TEST(SampleProduct, FileStructureAndPositions) {
   const BuiltProduct built = buildProduct(sampleProduct(5, 3, 2));
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
   const FSR1& fsr = product->FSR1;
   EXPECT_EQ(fsr.NoOf_PCD_Rec, 5);

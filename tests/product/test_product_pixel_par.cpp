@@ -196,7 +196,7 @@ TEST(PixelPar, HighestPmdEntryPointThroughTheWholeChain) {
   set.pcd[1].tail.aux.fill = 0xFFFF;
   addMeasurements(desc, set);
   const BuiltProduct built = buildProduct(desc);
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
   ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
   FILE* f = built.openStream();
   PixelPar p;

@@ -99,7 +99,7 @@ TEST(FileStructure, PositionsOfABuiltProductMatchWhereTheBuilderWroteTheRegions)
   d.bands[0].records = {Bytes(8, 4)};
   d.bands[6].records = {Bytes(12, 5), Bytes(12, 6)};
   BuiltProduct built = buildProduct(d);
-  ProductPtr p = newProduct();
+  Level_1_ProductPtr p = newProduct();
   ASSERT_EQ(readStatic(built, p.get()), SUCCESS);
   off_t pcd, scd, mcd, band, blocks[10];
   FSR1__GetFilePos(&p->FSR1, &pcd, &scd, &mcd, &band);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Records, BinaryWriter, ::testing::ValuesIn(kWriters),
 
 TEST(SpecificHeaderShow, PrintsVersionsTimesAndEntryPoints) {
   LogCapture log;
-  ProductPtr p = newProduct();
+  Level_1_ProductPtr p = newProduct();
   ASSERT_EQ(readStatic(buildProduct(smallProduct()), p.get()), SUCCESS);
   std::string text = textOf([&](FILE* out) { SPH1__show(&p->SPH1, out); });
   for (const char* line : {

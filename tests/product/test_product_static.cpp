@@ -166,7 +166,7 @@ class StaticRead : public ::testing::Test {
  protected:
   ProductDesc desc = smallProduct();
   LogCapture log;
-  ProductPtr product = newProduct();
+  Level_1_ProductPtr product = newProduct();
 };
 
 TEST_F(StaticRead, EveryFieldComesBackAsWritten) {
@@ -338,7 +338,7 @@ const char* const kFrameTop = "\t***********************************************
 
 TEST_F(StaticRead, ProductFormatVersionOtherThanOneIsFatal) {
   for (int16_t version : {int16_t{0}, int16_t{2}}) {
-    ProductPtr p = newProduct();
+    Level_1_ProductPtr p = newProduct();
     desc.sph.productFormatVersion = version;
     ASSERT_EQ(readStatic(buildProduct(desc), p.get()), FATAL);
     EXPECT_EQ(p->FCD.Nleak, 0) << "the FCD is not read";
@@ -406,7 +406,7 @@ const Expected kIndexLine{"Level_1_Product", "5.2__555",
 
 TEST_F(StaticRead, SpectralCalibrationIndexOutsideTheSetsIsFatal) {
   for (int16_t index : {int16_t{-1}, int16_t{2}, int16_t{100}}) {
-    ProductPtr p = newProduct();
+    Level_1_ProductPtr p = newProduct();
     desc.fcd.spectralCalibrationIndex = index;
     EXPECT_EQ(readStatic(buildProduct(desc), p.get()), FATAL) << index;
   }
@@ -668,7 +668,7 @@ struct Random {
 // Reads the damaged bytes; a read that succeeds goes on through the grids
 // and, when asked, the dumps, which index with what was read.
 bool readDamaged(const BuiltProduct& built, bool dump) {
-  ProductPtr p = newProduct();
+  Level_1_ProductPtr p = newProduct();
   if (readStatic(built, p.get()) != SUCCESS) return false;
   Grids grids{0, nullptr};
   EXPECT_EQ(FCD__calculateGrids(&p->FCD, &grids), SUCCESS);
