@@ -6,19 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "calibration/quality_assurance.h"
+#include "tests/common/written_text.h"
 
 namespace {
 
 // What the writer puts out for fcd.
 std::string tableOf(const FCD& fcd) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* s = open_memstream(&buffer, &size);
-  QA__WriteSpectral(s, &fcd);
-  fclose(s);
-  std::string text(buffer, size);
-  free(buffer);
-  return text;
+  return textOf([&](FILE* s) { QA__WriteSpectral(s, &fcd); });
 }
 
 TEST(QualityAssurance, WavelengthTableOneLinePerSpectralSet) {

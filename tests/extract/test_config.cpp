@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/config.h"
+#include "tests/common/written_text.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
-}
-
-template <typename F>
-std::string capture(F write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* s = open_memstream(&buffer, &size);
-  write(s);
-  fclose(s);
-  std::string text(buffer, size);
-  free(buffer);
-  return text;
 }
 
 TEST(Config, NewIsEmpty) {
@@ -96,7 +85,7 @@ TEST(Config, FilterDumpOfSunDefaults) {
   Filter__setDefaultValues(c.get(), 1);
   c->timeStop = UTC{19727, 49510500};
   c->bottomRightCoord = Coord{-45.5f, 170.25f};
-  const auto l = lines(capture([&](FILE* s) { Filter__show(c.get(), s); }));
+  const auto l = lines(textOf([&](FILE* s) { Filter__show(c.get(), s); }));
   ASSERT_EQ(l.size(), 25u) << "no file-name lines while the names are not set";
   EXPECT_EQ(l[0], "pixelFlag              : 0");
   EXPECT_EQ(l[6], "xCorrelationFlag       : 1");
@@ -114,7 +103,7 @@ TEST(Config, FilterDumpShowsFileNamesWhenSet) {
   ConfigPtr c(Config__new());
   c->inputFilename = "in.l1";
   c->outputFilename = "out";
-  const auto l = lines(capture([&](FILE* s) { Filter__show(c.get(), s); }));
+  const auto l = lines(textOf([&](FILE* s) { Filter__show(c.get(), s); }));
   ASSERT_EQ(l.size(), 27u);
   EXPECT_EQ(l[23], "inputFilename      : in.l1");
   EXPECT_EQ(l[24], "outputFilename     : out");
@@ -132,7 +121,7 @@ TEST(Config, WholeDump) {
   c->TimeFirstPCD = UTC{3, 4};
   c->FilePosPCD = 5000000000;
   c->FilePos_SD[3] = 777;
-  const auto l = lines(capture([&](FILE* s) { Config__Show(s, c.get()); }));
+  const auto l = lines(textOf([&](FILE* s) { Config__Show(s, c.get()); }));
   ASSERT_EQ(l.size(), 1u + 25 + 3 + 18 + 10);
   EXPECT_EQ(l[0], "Filter:");
   EXPECT_EQ(l[26], "Level_1_ProductStream = NULL");

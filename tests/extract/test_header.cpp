@@ -8,6 +8,7 @@
 #include "expected_texts.h"
 #include "extract/config.h"
 #include "extract/extract_header.h"
+#include "tests/common/written_text.h"
 
 namespace {
 
@@ -44,13 +45,8 @@ TEST_P(HeaderCase, NamesAndUnits) {
   c->albedoFlag = h.albedo;
   c->radianceJumpFlag = h.jump;
   c->xCorrelationFlag = h.xcorr;
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* s = open_memstream(&buffer, &size);
-  EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, h.type), SUCCESS);
-  fclose(s);
-  EXPECT_EQ(std::string(buffer, size), extractHeader(h.names, h.units));
-  free(buffer);
+  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, h.type), SUCCESS); }),
+            extractHeader(h.names, h.units));
 }
 
 INSTANTIATE_TEST_SUITE_P(Header, HeaderCase, testing::ValuesIn(kHeaders),

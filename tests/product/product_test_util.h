@@ -10,6 +10,7 @@
 
 #include "product/level_1_product.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/written_text.h"
 #include "tests/testsupport/product_builder.h"
 
 namespace skarv_test {
@@ -22,18 +23,6 @@ inline FunctionStatus readStatic(const BuiltProduct& built, Level_1_Product* pro
   FunctionStatus status = Level_1_Product__readStatic(product, stream, 1);
   fclose(stream);
   return status;
-}
-
-// Everything a writer puts into a stream, as text.
-template <typename F>
-std::string textOf(F show) {
-  FILE* f = tmpfile();
-  show(f);
-  std::string out;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-  fclose(f);
-  return out;
 }
 
 // Band names as the dumps print them, spelled out here rather than taken
