@@ -9,14 +9,15 @@
 
 #include "calibration/degradation_parameter.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 
 namespace {
 
 std::string tempFile(const std::string& text) {
-  char name[] = "/tmp/skarv_parXXXXXX";
-  const int fd = mkstemp(name);
-  EXPECT_GE(fd, 0);
-  FILE* f = fdopen(fd, "w");
+  const std::string name = skarv_test::tempPath("skarv_par");
+  FILE* f = fopen(name.c_str(), "w");
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return name;
   fputs(text.c_str(), f);
   fclose(f);
   return name;

@@ -2,8 +2,6 @@
 // the object and gives back the lines written to it, split into their fields.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "support/log.h"
+#include "tests/common/temp_files.h"
 
 namespace skarv_test {
 
@@ -22,11 +21,7 @@ struct LogLine {
 class LogCapture {
  public:
   LogCapture() {
-    char name[] = "/tmp/skarv_test_log_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("log capture: no temporary file");
-    close(fd);
-    path_ = name;
+    path_ = tempPath("skarv_test_log_");
     if (Log__Open(path_.c_str(), 1) != 1) throw std::runtime_error("log capture: log not opened");
   }
   ~LogCapture() {

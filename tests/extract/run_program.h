@@ -18,6 +18,8 @@
 #error "SKARV_PROGRAM must name the built program"
 #endif
 
+#include "tests/common/temp_files.h"
+
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
@@ -35,28 +37,6 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
-
-// A fresh directory that is removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "skarv_testXXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs the program in dir with the words args (args[0] is the program path
 // as typed, which the program reports; the built program is what runs).

@@ -9,6 +9,7 @@
 #include "product/band_data.h"
 #include "tests/testsupport/be_encoder.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/product/product_test_util.h"
 
@@ -16,12 +17,7 @@ using namespace skarv_test;
 
 namespace {
 
-FILE* streamOf(const Bytes& bytes) {
-  FILE* f = tmpfile();
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  rewind(f);
-  return f;
-}
+FILE* streamOf(const Bytes& bytes) { return tempStream(bytes.data(), bytes.size()); }
 
 }  // namespace
 

@@ -10,15 +10,12 @@
 #include "support/debug.h"
 #include "support/file_util.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 
 namespace {
 
-FILE* streamOf(const std::string& content) {
-  FILE* f = tmpfile();
-  fwrite(content.data(), 1, content.size(), f);
-  rewind(f);
-  return f;
-}
+using skarv_test::tempPath;
+using skarv_test::tempStream;
 
 TEST(Band, ChannelsAndNames) {
   const int expected[NUMBER_OF_BANDS] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
@@ -44,7 +41,7 @@ TEST(BandDeathTest, OutOfRangeEndsTheRunNamingTheLog) {
 }
 
 TEST(FileUtil, SizeAndLookAhead) {
-  FILE* f = streamOf(std::string(1000, 'x'));
+  FILE* f = tempStream(std::string(1000, 'x'));
   fseek(f, 100, SEEK_SET);
   long size = 0;
   EXPECT_EQ(File__getSize(f, &size), SUCCESS);
@@ -59,14 +56,14 @@ TEST(FileUtil, SizeAndLookAhead) {
 }
 
 TEST(FileUtil, FindStringAndSkipLine) {
-  FILE* f = streamOf("first\nVersion 3\nrest\n");
+  FILE* f = tempStream("first\nVersion 3\nrest\n");
   EXPECT_EQ(File__findString(f, "version 3\n"), SUCCESS);
   char line[32];
   ASSERT_NE(fgets(line, sizeof line, f), nullptr);
   EXPECT_STREQ(line, "rest\n");
   EXPECT_EQ(File__findString(f, "version 3"), ERROR);
   fclose(f);
-  f = streamOf(std::string(200, 'a') + "\nnext\n");
+  f = tempStream(std::string(200, 'a') + "\nnext\n");
   EXPECT_EQ(File__readUntilNextLine(f), SUCCESS);
   ASSERT_NE(fgets(line, sizeof line, f), nullptr);
   EXPECT_STREQ(line, "next\n");
@@ -77,7 +74,7 @@ TEST(FileUtil, FindStringAndSkipLine) {
 TEST(FileUtil, ReadArrays) {
   int32_t values[3] = {0, 0, 0};
   int count = -1;
-  FILE* f = streamOf("1 2 3 4 5");
+  FILE* f = tempStream("1 2 3 4 5");
   EXPECT_EQ(File__readArrayLong(f, 3, &count, values), SUCCESS);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(values[2], 3);
@@ -85,55 +82,55 @@ TEST(FileUtil, ReadArrays) {
   EXPECT_EQ(fgetc(f), ' ');
   EXPECT_EQ(fgetc(f), '5');
   fclose(f);
-  f = streamOf("1 2");
+  f = tempStream("1 2");
   EXPECT_EQ(File__readArrayLong(f, 3, &count, values), WARNING);
   EXPECT_EQ(count, 2);
   fclose(f);
 
   // Values outside the element type end the reading, like unreadable ones.
   uint16_t us[4];
-  f = streamOf("65535 65536 7");
+  f = tempStream("65535 65536 7");
   EXPECT_EQ(File__readArrayUnsignedShort(f, 4, &count, us), WARNING);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(us[0], 65535);
   fclose(f);
   int16_t ss[4];
-  f = streamOf("-32768 32767 x");
+  f = tempStream("-32768 32767 x");
   EXPECT_EQ(File__readArrayShort(f, 4, &count, ss), WARNING);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(ss[0], -32768);
   fclose(f);
   uint32_t ul[2];
-  f = streamOf("4294967295 -1");
+  f = tempStream("4294967295 -1");
   EXPECT_EQ(File__readArrayUnsignedLong(f, 2, &count, ul), WARNING);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ul[0], 4294967295u);
   fclose(f);
   // The long members hold 32 bits: 2^32 and 2^31 are outside.
-  f = streamOf("0 4294967296");
+  f = tempStream("0 4294967296");
   EXPECT_EQ(File__readArrayUnsignedLong(f, 2, &count, ul), WARNING);
   EXPECT_EQ(count, 1);
   fclose(f);
-  f = streamOf("-2147483648 2147483647 2147483648");
+  f = tempStream("-2147483648 2147483647 2147483648");
   EXPECT_EQ(File__readArrayLong(f, 3, &count, values), WARNING);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(values[0], -2147483647 - 1);
   EXPECT_EQ(values[1], 2147483647);
   fclose(f);
   float fl[3];
-  f = streamOf("1.5 -2e3 .25");
+  f = tempStream("1.5 -2e3 .25");
   EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), SUCCESS);
   EXPECT_EQ(fl[0], 1.5f);
   EXPECT_EQ(fl[1], -2000.0f);
   EXPECT_EQ(fl[2], 0.25f);
   fclose(f);
-  f = streamOf("1e999 2");
+  f = tempStream("1e999 2");
   EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), WARNING);
   EXPECT_EQ(count, 0);
   fclose(f);
   // Below the normal range: 2^-149 is the smallest subnormal float
   // (1.40129846e-45), and 1e-50 rounds to zero; both are read.
-  f = streamOf("1.40129846e-45 1e-50 -1e-40");
+  f = tempStream("1.40129846e-45 1e-50 -1e-40");
   EXPECT_EQ(File__ReadArrayFloat(f, 3, &count, fl), SUCCESS);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(fl[0], std::ldexp(1.0f, -149));
@@ -192,15 +189,16 @@ TEST_F(DebugTest, CategoryGate) {
   EXPECT_EQ(d->mask, 8);
   EXPECT_EQ(d->level, 3);
   EXPECT_EQ(d->stdoutFlag, 1);
-  Debug__open(d, 8, 1, "/tmp/never-created.dbg");
+  TempDir dir;
+  Debug__open(d, 8, 1, (dir / "never-created.dbg").c_str());
   EXPECT_EQ(d->stream, stdout);
   Debug__close(d);
   EXPECT_EQ(d->stream, stdout);
 }
 
 TEST_F(DebugTest, FileOutputAndTables) {
-  char name[] = "/tmp/skarv_dbgXXXXXX";
-  close(mkstemp(name));
+  const std::string path = tempPath("skarv_dbg");
+  const char* name = path.c_str();
   Debug__set(d, 0x10 | 2);
   Debug__open(d, 8, 1, name);  // inactive category: nothing chosen
   EXPECT_EQ(d->stream, nullptr);
@@ -258,8 +256,8 @@ TEST_F(DebugTest, BandTableSkipsPixelsOutsideTheChannel) {
 }
 
 TEST_F(DebugTest, AppendKeepsEarlierTextAndFailedOpensGoToStandardOutput) {
-  char name[] = "/tmp/skarv_dbgXXXXXX";
-  close(mkstemp(name));
+  const std::string path = tempPath("skarv_dbg");
+  const char* name = path.c_str();
   Debug__set(d, 0x20 | 1);
   Debug__open(d, 0x20, 1, name);
   Debug__print(d, 0x20, 1, "one");

@@ -12,8 +12,12 @@
 #include "support/log.h"
 #include "support/status.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 
 namespace {
+
+using skarv_test::tempPath;
+using skarv_test::tempStream;
 
 TEST(Status, Words) {
   const char* words[] = {"INFO", "WARNING", "SUCCESS", "ERROR", "FATAL"};
@@ -118,7 +122,8 @@ TEST(Log, OpenCloseMisuse) {
   testing::internal::CaptureStderr();
   {
     LogCapture log;
-    EXPECT_EQ(Log__Open("/tmp/other.err", 1), 0);
+    TempDir dir;
+    EXPECT_EQ(Log__Open((dir / "other.err").c_str(), 1), 0);
     Log__Msg(0, "m", "id", FATAL, 0, "still the first log", "");
     EXPECT_EQ(log.lines().size(), 1u);
   }
@@ -158,8 +163,8 @@ TEST(Log, UnopenableFileFallsBackToStandardError) {
 }
 
 TEST(Log, ReaderReturnsFields) {
-  char name[] = "/tmp/skarv_readXXXXXX";
-  close(mkstemp(name));
+  const std::string path = tempPath("skarv_read");
+  const char* name = path.c_str();
   ASSERT_EQ(Log__Open(name, 1), 1);
   Log__Msg(2, "Config", "5.7__1221", FATAL, 3, "file 'x'", "");
   Log__Msg(0, std::string(31, 'm').c_str(), "id", FATAL, 0, "too long module", "");
@@ -212,9 +217,7 @@ TEST(Log, ReadFieldStopsAndDrops) {
       {"a\xff" "bc", 10, 0, nullptr, 'b'},
   };
   for (const auto& c : cases) {
-    FILE* f = tmpfile();
-    fwrite(c.content.data(), 1, c.content.size(), f);
-    rewind(f);
+    FILE* f = tempStream(c.content);
     char buffer[16];
     std::memset(buffer, 'z', sizeof buffer);
     EXPECT_EQ(Log__ReadField(f, buffer, c.maxLength, '~'), c.result) << c.content;
@@ -227,8 +230,8 @@ TEST(Log, ReadFieldStopsAndDrops) {
 }
 
 TEST(Log, ReaderTakesFieldsUpToTheirBuffers) {
-  char name[] = "/tmp/skarv_readXXXXXX";
-  close(mkstemp(name));
+  const std::string path = tempPath("skarv_read");
+  const char* name = path.c_str();
   // 30 module characters and the blank fill the 32-character buffer; the
   // kind's 9-character prefix, 245 description characters and the blank
   // fill 255 of 256, as do 254 action characters and the blank.
@@ -248,8 +251,8 @@ TEST(Log, ReaderTakesFieldsUpToTheirBuffers) {
 }
 
 TEST(Log, ReaderSeesAnEmptyLineAsInvalid) {
-  char name[] = "/tmp/skarv_readXXXXXX";
-  close(mkstemp(name));
+  const std::string path = tempPath("skarv_read");
+  const char* name = path.c_str();
   ASSERT_EQ(Log__Open(name, 1), 1);
   Log__Msg(0, "m", "id", FATAL, 0, "first", "");
   Log__Close();

@@ -7,6 +7,7 @@
 
 #include "support/utc.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 
 namespace {
 
@@ -164,9 +165,7 @@ TEST(UtcArithmeticDeathTest, IllegalOperatorIsLogged) {
 
 TEST(UtcStream, ReadsBigEndianAndCountsShortReads) {
   const unsigned char bytes[] = {0x00, 0x00, 0x4D, 0x0F, 0x02, 0xF3, 0x77, 0x64};
-  FILE* f = tmpfile();
-  fwrite(bytes, 1, 8, f);
-  rewind(f);
+  FILE* f = skarv_test::tempStream(bytes, 8);
   UTC u;
   EXPECT_EQ(UTC__read(&u, f, 1), SUCCESS);
   EXPECT_EQ(u.days, 19727u);
@@ -174,9 +173,7 @@ TEST(UtcStream, ReadsBigEndianAndCountsShortReads) {
   fclose(f);
 
   LogCapture log;
-  f = tmpfile();
-  fwrite(bytes, 1, 5, f);
-  rewind(f);
+  f = skarv_test::tempStream(bytes, 5);
   EXPECT_EQ(UTC__read(&u, f, 1), FATAL);
   fclose(f);
   const auto fl = log.lines().at(0);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tests/common/temp_files.h"
+
 namespace skarv_test {
 
 namespace L = layout;
@@ -211,16 +213,7 @@ void BuiltProduct::setText(size_t offset, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) p[i] = static_cast<uint8_t>(text[i]);
 }
 
-FILE* BuiltProduct::openStream() const {
-  FILE* stream = tmpfile();
-  if (stream == nullptr) return nullptr;
-  if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
-    fclose(stream);
-    return nullptr;
-  }
-  rewind(stream);
-  return stream;
-}
+FILE* BuiltProduct::openStream() const { return tempStream(bytes.data(), bytes.size()); }
 
 bool BuiltProduct::writeFile(const std::string& path) const {
   FILE* stream = fopen(path.c_str(), "wb");
