@@ -15,6 +15,7 @@
 #include "selection_fixture.h"
 #include "tests/common/log_capture.h"
 #include "tests/product/product_test_util.h"
+#include "tests/testsupport/damage.h"
 
 using namespace skarv_test;
 
@@ -438,61 +439,6 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
 
 // ------------------------------------------------------- damaged products
 
-namespace {
-
-// A small deterministic generator (the standard engines' distributions are
-// not the same everywhere; this one is).
-struct Dice {
-  uint64_t state;
-  uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  }
-  uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-  int between(int lo, int hi) { return lo + static_cast<int>(below(static_cast<uint32_t>(hi - lo + 1))); }
-};
-
-// Damages a built product: random bytes, extreme 16- and 32-bit values, a
-// cut, mostly inside the identification and file structure and the
-// measurement regions, where counts, sizes, indices, times and coordinates
-// come from.
-void damage(Bytes& bytes, const ProductPositions& at, uint32_t earthRecords, Dice& dice) {
-  const size_t spans[3][2] = {{0, at.sph1}, {at.pcd, at.bands[0]}, {0, bytes.size()}};
-  static const uint32_t extremes[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7FFFu, 0x8000u, 0xFFFFu};
-  const int n = dice.between(1, 6);
-  for (int k = 0; k < n && !bytes.empty(); ++k) {
-    if (dice.below(3) == 0) {
-      // A field of one earthshine record that the selection reads: its time,
-      // its centre coordinate or a band index.
-      static const size_t fields[] = {0, 4, PCD_CORNER_COORD + 32, PCD_CORNER_COORD + 36,
-                                      PCD_TAIL + TAIL_SCIENCE_INDEX + 6};
-      const size_t at0 = at.pcd + PCD_RECORD_SIZE * dice.below(earthRecords) + fields[dice.below(5)];
-      if (at0 + 4 <= bytes.size()) putU32(&bytes[at0], dice.below(2) ? extremes[dice.below(7)] : dice.next());
-      continue;
-    }
-    const size_t* span = spans[dice.below(3)];
-    const size_t hi = std::min(span[1], bytes.size());
-    if (hi <= span[0] + 4) continue;
-    const size_t at0 = span[0] + dice.below(static_cast<uint32_t>(hi - span[0] - 4));
-    switch (dice.below(4)) {
-      case 0:
-        bytes[at0] = static_cast<uint8_t>(dice.next());
-        break;
-      case 1:
-        putU16(&bytes[at0], static_cast<uint16_t>(extremes[dice.below(7)]));
-        break;
-      case 2:
-        putU32(&bytes[at0], extremes[dice.below(7)]);
-        break;
-      default:
-        if (dice.below(4) == 0) bytes.resize(at0);
-        break;
-    }
-  }
-}
-
-}  // namespace
-
 TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
   ProductDesc desc = smallProduct();
   MeasurementSet set = sampleMeasurements(desc, 12, 3, 2);
@@ -506,7 +452,7 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
   int readable = 0;
   for (int round = 0; round < 300; ++round) {
     Bytes bytes = original.bytes;
-    damage(bytes, original.at, 12, dice);
+    damageMeasurements(bytes, original.at, 12, dice);
     if (bytes.empty()) continue;
     FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(stream, nullptr);
@@ -532,8 +478,8 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
       if (dice.below(2)) {
         c->timeFlag = 1;
         const uint32_t base = type == 0 ? SAMPLE_EARTH_START_MS : type == 1 ? SAMPLE_SUN_START_MS : SAMPLE_MOON_START_MS;
-        c->timeStart = UTC{SAMPLE_DAY, base + dice.below(200000) - 20000};
-        c->timeStop = UTC{SAMPLE_DAY, c->timeStart.milliseconds + dice.below(200000)};
+        c->timeStart = UTC{SAMPLE_DAY, base + static_cast<uint32_t>(dice.below(200000)) - 20000};
+        c->timeStop = UTC{SAMPLE_DAY, c->timeStart.milliseconds + static_cast<uint32_t>(dice.below(200000))};
       } else {
         c->pixelFlag = 1;
         c->pixelStart = dice.between(-2, n + 1);

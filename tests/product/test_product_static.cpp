@@ -13,6 +13,7 @@
 #include "product/grids.h"
 #include "tests/product/product_test_util.h"
 #include "tests/common/log_capture.h"
+#include "tests/testsupport/damage.h"
 
 namespace skarv_test {
 namespace {
@@ -654,17 +655,6 @@ INSTANTIATE_TEST_SUITE_P(Bands, BandConfiguration, ::testing::ValuesIn(kBands),
 
 // ------------------------------------------------------- damaged products
 
-// A small deterministic generator (64-bit LCG, high bits): the same sequence
-// on every platform, unlike the standard distributions.
-struct Random {
-  uint64_t state;
-  uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  }
-  size_t below(size_t n) { return n == 0 ? 0 : next() % n; }
-};
-
 // Reads the damaged bytes; a read that succeeds goes on through the grids
 // and, when asked, the dumps, which index with what was read.
 bool readDamaged(const BuiltProduct& built, bool dump) {
@@ -689,24 +679,12 @@ bool readDamaged(const BuiltProduct& built, bool dump) {
 // watches the memory).
 TEST_F(StaticRead, DamagedProductsEndInSuccessOrFatal) {
   const BuiltProduct good = buildProduct(desc);
-  const ProductPositions& a = good.at;
-  const size_t counts[] = {a.sph1, a.nleak, a.nhot, a.nspec, a.spectralIndex, a.nang};
-  Random random{20261221};
+  Dice dice{20261221};
   int succeeded = 0, failed = 0;
   ::testing::internal::CaptureStdout();  // the version frames of changed versions
   for (int i = 0; i < 300; ++i) {
     BuiltProduct built = good;
-    const int changes = 1 + static_cast<int>(random.below(4));
-    for (int k = 0; k < changes; ++k) {
-      size_t at;
-      switch (random.below(4)) {
-        case 0: at = random.below(a.fcd + L::FCD_KEY_DATA_ERROR); break;  // up to the end of the BCR
-        case 1: at = counts[random.below(std::size(counts))] + random.below(2); break;
-        default: at = random.below(built.bytes.size()); break;
-      }
-      built.bytes[at] = static_cast<uint8_t>(random.next());
-    }
-    if (random.below(2) == 0) built.truncate(random.below(built.bytes.size()));
+    damageStaticPart(built, dice);
     (readDamaged(built, i % 20 == 0) ? succeeded : failed)++;
   }
   ::testing::internal::GetCapturedStdout();
