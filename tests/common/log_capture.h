@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,7 +17,13 @@ namespace skarv_test {
 // The fields of a line after the date, host and process id.
 struct LogLine {
   std::string system, module, messageId, status, description, action;
+  bool operator==(const LogLine&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const LogLine& l) {
+  return os << "{" << l.system << " | " << l.module << " | " << l.messageId << " | " << l.status << " | "
+            << l.description << " | " << l.action << "}";
+}
 
 class LogCapture {
  public:
@@ -83,3 +90,4 @@ class LogCapture {
 }  // namespace skarv_test
 
 using skarv_test::LogCapture;
+using skarv_test::LogLine;

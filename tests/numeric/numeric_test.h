@@ -1,5 +1,5 @@
-// Helpers shared by the numerical library tests: the log lines a routine
-// wrote, and 1-based vectors and matrices that free themselves.
+// Helpers shared by the numerical library tests: the texts of the log
+// lines a routine writes, and 1-based vectors and matrices that free themselves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,24 +11,9 @@
 #include "numeric/matrix.h"
 #include "tests/common/log_capture.h"
 
-struct LogLine {
-  std::string module, messageId, status, description, action;
-  bool operator==(const LogLine&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const LogLine& l) {
-  return os << "{" << l.module << " | " << l.messageId << " | " << l.status << " | "
-            << l.description << " | " << l.action << "}";
-}
-
-
-inline std::vector<LogLine> logLines(const LogCapture& log) {
-  std::vector<LogLine> out;
-  for (const auto& l : log.lines()) out.push_back({l.module, l.messageId, l.status, l.description, l.action});
-  return out;
-}
-
-// Texts that the log puts before the description and the action.
+// The system the numerical routines log as, and the texts that the log
+// puts before the description and the action.
+inline const std::string kSystem = "LEVEL_0_TO_1";
 inline const std::string kNumericalPrefix = "Numerical Recipes error: ";
 inline const std::string kNumericalAction = "Contact the TARN level 0 to 1 development team ";
 inline const std::string kInvalidPrefix = "Invalid ";

@@ -55,7 +55,7 @@ TEST_F(ResampleTest, AkimaReproducesAStraightLineInsideAndOutside) {
   const std::vector<float> targets = {-1, 0, 0.5f, 2.5f, 3, 6.5f, 7, 9};
   const auto out = resample(akima, x, y, targets);
   for (size_t k = 0; k < targets.size(); ++k) EXPECT_FLOAT_EQ(out[k], 2 * targets[k] + 1) << k;
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // y = 0, 0, 0, 1, 2, 3 (x - 2 from x = 2 on): node slopes 0, 0, 0.5, 1, 1, 1. Interval 1 has the
@@ -133,10 +133,10 @@ TEST_F(ResampleTest, AkimaWritesOnlyTheInclusiveRange) {
 TEST_F(ResampleTest, AkimaWithFewerThanThreePointsLeavesTheTargets) {
   const auto out = resample(akima, {0, 1}, {5, 6}, {0.5f});
   EXPECT_EQ(out[0], kUntouched);
-  const std::vector<LogLine> expected = {{"fit_grid_akima", "3.1_56", "ERROR",
+  const std::vector<LogLine> expected = {{kSystem, "fit_grid_akima", "3.1_56", "ERROR",
                                           kInvalidPrefix + "number of points: 2 (at least 3 needed)",
                                           ""}};
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(ResampleTest, AkimaTakesMorePointsThanItsInitialWorkArrays) {
@@ -182,10 +182,10 @@ TEST_F(ResampleTest, LinearWithOnePointLeavesTheTargets) {
   const auto out = resample(fit_grid_linear, {1}, {10}, {0.5f, 2});
   EXPECT_EQ(out[0], kUntouched);
   EXPECT_EQ(out[1], kUntouched);
-  const std::vector<LogLine> expected = {{"fit_grid_linear", "3.1_57", "ERROR",
+  const std::vector<LogLine> expected = {{kSystem, "fit_grid_linear", "3.1_57", "ERROR",
                                           kInvalidPrefix + "number of points: 1 (at least 2 needed)",
                                           ""}};
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 namespace {
@@ -203,7 +203,7 @@ TEST_F(ResampleTest, SplineReproducesACubicWithFlatEnds) {
   const auto out = resample(fit_grid_spline, x, y, targets);
   for (size_t k = 0; k < targets.size(); ++k)
     EXPECT_NEAR(out[k], flatEndedCubic(targets[k]), 1e-4) << targets[k];
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ResampleTest, SplineReturnsTheNodeValuesAndKeepsAConstant) {
@@ -229,9 +229,9 @@ TEST_F(ResampleTest, SplineRefusesAbscissaeThatAreNotStrictlyAscending) {
   for (const auto& c : cases) {
     const auto out = resample(fit_grid_spline, c.x, {0, 1, 2, 3}, {0.5f, 1, 1.5f});
     for (float v : out) EXPECT_EQ(v, kUntouched);
-    expected.push_back({"fit_grid_spline", "3.1_59", "ERROR", kInvalidPrefix + c.description, ""});
+    expected.push_back({kSystem, "fit_grid_spline", "3.1_59", "ERROR", kInvalidPrefix + c.description, ""});
   }
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(ResampleTest, SplineRefusesPointCountsOutsideItsRange) {
@@ -245,10 +245,10 @@ TEST_F(ResampleTest, SplineRefusesPointCountsOutsideItsRange) {
   const auto out = resample(fit_grid_spline, x, y, {10.5f});
   EXPECT_EQ(out[0], kUntouched);
   const std::vector<LogLine> expected = {
-      {"fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""},
-      {"fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""},
+      {kSystem, "fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""},
+      {kSystem, "fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""},
   };
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(ResampleTest, SplineTakesMorePointsThanItsInitialWorkArrays) {
@@ -290,7 +290,7 @@ TEST_F(ResampleTest, SplineEvaluationBetweenEqualAbscissaeFailsSilently) {
   splint1(x, y, y2, 3, 0.5, r, status);
   EXPECT_EQ(status, ERROR);
   EXPECT_EQ(r, 77.0);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // Arrays of exactly n places, so that a read or write beyond them shows
@@ -310,7 +310,7 @@ TEST_F(ResampleTest, SplineOfOnePointOrNoneStaysInsideItsArrays) {
     EXPECT_EQ(status, ERROR) << n;
     EXPECT_EQ(r, 99.0) << n;
   }
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ResampleTest, PolynomialFitGivesTheCoefficientsConstantFirst) {
@@ -323,7 +323,7 @@ TEST_F(ResampleTest, PolynomialFitGivesTheCoefficientsConstantFirst) {
   EXPECT_NEAR(coef[0], 2.0, 1e-9);
   EXPECT_NEAR(coef[1], -3.0, 1e-9);
   EXPECT_NEAR(coef[2], 0.5, 1e-9);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ResampleTest, FailedPolynomialFitGivesZeroCoefficients) {
@@ -331,7 +331,7 @@ TEST_F(ResampleTest, FailedPolynomialFitGivesZeroCoefficients) {
   double coef[3] = {7, 7, 7};
   CalculatePolynome(x.data(), y.data(), 2, coef, 3);
   for (double c : coef) EXPECT_EQ(c, 0.0);
-  const auto lines = logLines(log);
+  const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].messageId, "5.1_65");
   EXPECT_EQ(lines[1].messageId, "5.1_69");
@@ -364,11 +364,11 @@ TEST_F(ResampleTest, PolynomialResamplingRefusesCountsBelowOne) {
     std::vector<float> xq = {0, 700, 0}, yq(3, kUntouched);
     polyn<2>(data.data(), data.data(), n, xq.data(), yq.data(), 1, 1);
     for (float v : yq) EXPECT_EQ(v, kUntouched) << n;
-    expected.push_back({"fit_grid_polyn", "3.1_60", "ERROR",
+    expected.push_back({kSystem, "fit_grid_polyn", "3.1_60", "ERROR",
                         kInvalidPrefix + "number of points: " + std::to_string(n) + " (at least 1 needed)",
                         ""});
   }
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
@@ -378,6 +378,6 @@ TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
   const auto out = resample(polyn<2>, x, y, {10.5f});
   EXPECT_EQ(out[0], kUntouched);
   const std::vector<LogLine> expected = {
-      {"fit_grid_polyn", "3.1_60", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
-  EXPECT_EQ(logLines(log), expected);
+      {kSystem, "fit_grid_polyn", "3.1_60", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
+  EXPECT_EQ(log.lines(), expected);
 }

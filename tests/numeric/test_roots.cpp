@@ -42,7 +42,7 @@ TEST_F(RootsTest, BisectionFindsTheRootToTheAccuracy) {
   const double s = rtbis([](double x) { return 2.0 - x; }, 0.0, 10.0, 1e-6, status);
   EXPECT_EQ(status, SUCCESS);
   EXPECT_NEAR(s, 2.0, 1e-6);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BisectionWithoutABracketGivesMinusOneSilently) {
@@ -51,7 +51,7 @@ TEST_F(RootsTest, BisectionWithoutABracketGivesMinusOneSilently) {
     EXPECT_EQ(rtbis(f, 0.0, 10.0, 1e-6, status), -1.0);
     EXPECT_EQ(status, ERROR);
   }
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BisectionStopsWhenAMidpointIsTheRoot) {
@@ -66,7 +66,7 @@ TEST_F(RootsTest, BisectionOverThePolarisationIntervalConvergesWithinFortyHalvin
   const double r = rtbis(minusPi, 0.00001, 100.0, 1e-10, status);
   EXPECT_EQ(status, SUCCESS);
   EXPECT_NEAR(r, M_PI, 1e-10);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BisectionGivesUpAfterFortyHalvings) {
@@ -74,8 +74,8 @@ TEST_F(RootsTest, BisectionGivesUpAfterFortyHalvings) {
   EXPECT_EQ(status, ERROR);
   EXPECT_NEAR(r, M_PI, 100.0 / std::ldexp(1.0, 40));
   const std::vector<LogLine> expected = {
-      {"rtbis", "5.1_61", "ERROR", kNumericalPrefix + "Too many bisections", kNumericalAction}};
-  EXPECT_EQ(logLines(log), expected);
+      {kSystem, "rtbis", "5.1_61", "ERROR", kNumericalPrefix + "Too many bisections", kNumericalAction}};
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(RootsTest, BrentFindsKnownRoots) {
@@ -83,7 +83,7 @@ TEST_F(RootsTest, BrentFindsKnownRoots) {
   EXPECT_EQ(status, SUCCESS);
   EXPECT_NEAR(zbrent(cosMinusX, 0.0, 1.0, 1e-12, status), 0.7390851332151607, 1e-7);
   EXPECT_EQ(status, SUCCESS);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BrentAcceptsARootAtEitherEnd) {
@@ -96,7 +96,7 @@ TEST_F(RootsTest, BrentAcceptsARootAtEitherEnd) {
 TEST_F(RootsTest, BrentWithoutABracketGivesMinusOneSilently) {
   EXPECT_EQ(zbrent(squarePlusOne, -1.0, 2.0, 1e-10, status), -1.0);
   EXPECT_EQ(status, ERROR);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BrentRootGivesUpAfterAHundredIterations) {
@@ -104,10 +104,10 @@ TEST_F(RootsTest, BrentRootGivesUpAfterAHundredIterations) {
   const double r = zbrent(step, -1.0, 1.0, 0.0, status);
   EXPECT_EQ(status, ERROR);
   EXPECT_LT(std::fabs(r), 1e-20);
-  const std::vector<LogLine> expected = {{"zbrent", "5.1_106", "ERROR",
+  const std::vector<LogLine> expected = {{kSystem, "zbrent", "5.1_106", "ERROR",
                                           kNumericalPrefix + "Maximum number of iterations exceeded",
                                           kNumericalAction}};
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(RootsTest, BrentMinimisesAParabola) {
@@ -121,7 +121,7 @@ TEST_F(RootsTest, BrentMinimisesAParabola) {
   brent(3.0, 0.5, 0.0, parabola, 1e-8, xmin, status);
   EXPECT_EQ(status, SUCCESS);
   EXPECT_NEAR(xmin, 1.0, 1e-6);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RootsTest, BrentMinimumGivesUpAfterAHundredIterations) {
@@ -133,6 +133,6 @@ TEST_F(RootsTest, BrentMinimumGivesUpAfterAHundredIterations) {
   EXPECT_GE(xmin, 0.0);
   EXPECT_LE(xmin, 3.0);
   const std::vector<LogLine> expected = {
-      {"brent", "5.1_109", "ERROR", kNumericalPrefix + "Too many iterations", kNumericalAction}};
-  EXPECT_EQ(logLines(log), expected);
+      {kSystem, "brent", "5.1_109", "ERROR", kNumericalPrefix + "Too many iterations", kNumericalAction}};
+  EXPECT_EQ(log.lines(), expected);
 }

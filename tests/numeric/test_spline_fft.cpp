@@ -41,7 +41,7 @@ TEST_F(SplineFftTest, ClampedSplineReproducesACubic) {
     // Success does not touch the status.
     EXPECT_EQ(status, FATAL);
   }
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(SplineFftTest, SplineEndConditions) {
@@ -67,8 +67,8 @@ TEST_F(SplineFftTest, SplineEvaluationBetweenEqualAbscissaeLogsEveryCall) {
   EXPECT_EQ(status, ERROR);
   EXPECT_EQ(r, 77.0);
   splint(x.v, y.v, y2.v, 3, 0.25, r, status);
-  const LogLine bad = {"splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
-  EXPECT_EQ(logLines(log), (std::vector<LogLine>{bad, bad}));
+  const LogLine bad = {kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
+  EXPECT_EQ(log.lines(), (std::vector<LogLine>{bad, bad}));
 }
 
 TEST_F(SplineFftTest, SplineOfOnePointOrNoneStaysInsideItsVectors) {
@@ -86,8 +86,8 @@ TEST_F(SplineFftTest, SplineOfOnePointOrNoneStaysInsideItsVectors) {
     EXPECT_EQ(status, ERROR);
     EXPECT_EQ(r, 99.0);
   }
-  const LogLine bad = {"splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
-  EXPECT_EQ(logLines(log), (std::vector<LogLine>{bad, bad}));
+  const LogLine bad = {kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
+  EXPECT_EQ(log.lines(), (std::vector<LogLine>{bad, bad}));
 }
 
 // 1, 2, 3, 4: H = 10, -2 - 2i, -2, -2 + 2i by hand.
@@ -203,7 +203,7 @@ TEST_F(SplineFftTest, ConvolutionAndDeconvolutionOfARamp) {
   convlv(convolved.v, 8, respns2.v, 3, -1, back.v, status);
   ASSERT_EQ(status, SUCCESS);
   for (int i = 1; i <= 8; ++i) EXPECT_NEAR(back[i], s[i - 1], 1e-12) << i;
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(SplineFftTest, DeconvolutionAtAResponseZeroFails) {
@@ -211,10 +211,10 @@ TEST_F(SplineFftTest, DeconvolutionAtAResponseZeroFails) {
   FunctionStatus status = INFO;
   convlv(data.v, 4, respns.v, 1, -1, ans.v, status);
   EXPECT_EQ(status, ERROR);
-  const std::vector<LogLine> expected = {{"convlv", "5.1_69", "ERROR",
+  const std::vector<LogLine> expected = {{kSystem, "convlv", "5.1_69", "ERROR",
                                           kNumericalPrefix + "Deconvolving at response zero",
                                           kNumericalAction}};
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(SplineFftTest, ConvolutionWithAMeaninglessSignFails) {
@@ -223,8 +223,8 @@ TEST_F(SplineFftTest, ConvolutionWithAMeaninglessSignFails) {
   convlv(data.v, 4, respns.v, 1, 0, ans.v, status);
   EXPECT_EQ(status, ERROR);
   const std::vector<LogLine> expected = {
-      {"convlv", "5.1_76", "ERROR", kNumericalPrefix + "No meaning for ISIGN", kNumericalAction}};
-  EXPECT_EQ(logLines(log), expected);
+      {kSystem, "convlv", "5.1_76", "ERROR", kNumericalPrefix + "No meaning for ISIGN", kNumericalAction}};
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(SplineFftTest, ConvolutionLongerThanItsWorkVectorCanHoldIsRefused) {
@@ -233,6 +233,6 @@ TEST_F(SplineFftTest, ConvolutionLongerThanItsWorkVectorCanHoldIsRefused) {
   convlv(data.v, 16384, respns.v, 1, 1, ans.v, status);
   EXPECT_EQ(status, ERROR);
   const std::vector<LogLine> expected = {
-      {"convlv", "5.1_77", "ERROR", kInvalidPrefix + "number of points: 16384 (at most 16383)", ""}};
-  EXPECT_EQ(logLines(log), expected);
+      {kSystem, "convlv", "5.1_77", "ERROR", kInvalidPrefix + "number of points: 16384 (at most 16383)", ""}};
+  EXPECT_EQ(log.lines(), expected);
 }

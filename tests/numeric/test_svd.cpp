@@ -55,7 +55,7 @@ TEST_F(SvdTest, FitRecoversAnExactCubic) {
   EXPECT_NEAR(fit.a[4], -0.5, 1e-10);
   EXPECT_NEAR(fit.chisq, 0.0, 1e-12);
   for (int j = 1; j <= 4; ++j) EXPECT_GE(fit.w[j], 0.0);
-  EXPECT_TRUE(logLines(log).empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // Straight line through x = 0..3, y = 1, 2, 2, 4 with sigma 2. Normal
@@ -170,12 +170,12 @@ TEST_F(SvdTest, FewerPointsThanCoefficientsFailsAndLeavesTheResult) {
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(fit.a[j], 42.0);
   EXPECT_EQ(fit.chisq, -1.0);
   const std::vector<LogLine> expected = {
-      {"svdcmp", "5.1_65", "ERROR", kNumericalPrefix + "You must augment A with extra zero rows",
+      {kSystem, "svdcmp", "5.1_65", "ERROR", kNumericalPrefix + "You must augment A with extra zero rows",
        kNumericalAction},
-      {"svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
+      {kSystem, "svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
        kNumericalAction},
   };
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(SvdTest, DecompositionThatNeverConvergesFailsTheFit) {
@@ -187,12 +187,12 @@ TEST_F(SvdTest, DecompositionThatNeverConvergesFailsTheFit) {
   EXPECT_EQ(fit.a[1], 42.0);
   EXPECT_EQ(fit.a[2], 42.0);
   const std::vector<LogLine> expected = {
-      {"svdcmp", "5.1_197", "ERROR",
+      {kSystem, "svdcmp", "5.1_197", "ERROR",
        kNumericalPrefix + "Maximum number of iterations exceeded and no convergence", kNumericalAction},
-      {"svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
+      {kSystem, "svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
        kNumericalAction},
   };
-  EXPECT_EQ(logLines(log), expected);
+  EXPECT_EQ(log.lines(), expected);
 }
 
 // A = [[3, 2], [2, 3], [2, -2]]: A^T A = [[17, 8], [8, 17]] with eigenvalues
@@ -238,8 +238,8 @@ TEST_F(SvdTest, DecompositionOfAWideMatrixIsRefusedUntouched) {
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(a[i][j], i + j);
   EXPECT_EQ(w[1], 9.0);
-  ASSERT_EQ(logLines(log).size(), 1u);
-  EXPECT_EQ(logLines(log)[0].messageId, "5.1_65");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].messageId, "5.1_65");
 }
 
 TEST_F(SvdTest, BackSubstitutionSkipsZeroSingularValues) {
