@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,71 @@ inline std::ostream& operator<<(std::ostream& os, const LogLine& l) {
             << l.description << " | " << l.action << "}";
 }
 
+// The lines of a text file as written, without their line breaks.
+inline std::vector<std::string> logFileLines(const std::string& path) {
+  std::vector<std::string> out;
+  FILE* stream = std::fopen(path.c_str(), "r");
+  if (stream == nullptr) return out;
+  std::string line;
+  for (int c; (c = std::fgetc(stream)) != EOF;) {
+    if (c == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  std::fclose(stream);
+  return out;
+}
+
+// The lines of a log file. A line is nine fields, each followed by " ~"; a
+// malformed line comes back whole as its description, with no system.
+inline std::vector<LogLine> readLog(const std::string& path) {
+  std::vector<LogLine> result;
+  for (std::string line : logFileLines(path)) {
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, " ~") == 0) line.resize(line.size() - 2);
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t pos; (pos = line.find(" ~ ", start)) != std::string::npos; start = pos + 3)
+      fields.push_back(line.substr(start, pos - start));
+    fields.push_back(line.substr(start));
+    if (fields.size() == 9)
+      result.push_back({fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+    else
+      result.push_back({"", "", "", "", line, ""});
+  }
+  return result;
+}
+
+// Chosen fields of every line, each line's joined by blanks: the form whole
+// chains of lines are compared in.
+enum class LogField { system, module, messageId, status, description, action };
+inline std::vector<std::string> joinedFields(const std::vector<LogLine>& lines,
+                                             std::initializer_list<LogField> fields) {
+  std::vector<std::string> out;
+  for (const LogLine& l : lines) {
+    if (l.system.empty()) {
+      out.push_back("malformed: " + l.description);
+      continue;
+    }
+    std::string text;
+    for (LogField f : fields) {
+      if (f != *fields.begin()) text += ' ';
+      switch (f) {
+        case LogField::system: text += l.system; break;
+        case LogField::module: text += l.module; break;
+        case LogField::messageId: text += l.messageId; break;
+        case LogField::status: text += l.status; break;
+        case LogField::description: text += l.description; break;
+        case LogField::action: text += l.action; break;
+      }
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
 class LogCapture {
  public:
   LogCapture() {
@@ -41,47 +107,9 @@ class LogCapture {
   const std::string& path() const { return path_; }
 
   // The lines as written, without their line breaks.
-  std::vector<std::string> rawLines() const {
-    std::vector<std::string> out;
-    FILE* stream = std::fopen(path_.c_str(), "r");
-    if (stream == nullptr) return out;
-    std::string line;
-    for (int c; (c = std::fgetc(stream)) != EOF;) {
-      if (c == '\n') {
-        out.push_back(line);
-        line.clear();
-      } else {
-        line += static_cast<char>(c);
-      }
-    }
-    std::fclose(stream);
-    return out;
-  }
+  std::vector<std::string> rawLines() const { return logFileLines(path_); }
 
-  // A line is nine fields, each followed by " ~"; a malformed line comes back
-  // whole as its description.
-  std::vector<LogLine> lines() const {
-    std::vector<LogLine> result;
-    for (std::string line : rawLines()) {
-      if (line.size() >= 2 && line.compare(line.size() - 2, 2, " ~") == 0) line.resize(line.size() - 2);
-      std::vector<std::string> fields;
-      size_t start = 0;
-      for (size_t pos; (pos = line.find(" ~ ", start)) != std::string::npos; start = pos + 3)
-        fields.push_back(line.substr(start, pos - start));
-      fields.push_back(line.substr(start));
-      if (fields.size() == 9)
-        result.push_back({fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
-      else
-        result.push_back({"", "", "", "", line, ""});
-    }
-    return result;
-  }
-
-  std::vector<std::string> descriptions() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines()) out.push_back(l.description);
-    return out;
-  }
+  std::vector<LogLine> lines() const { return readLog(path_); }
 
  private:
   std::string path_;

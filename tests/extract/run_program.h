@@ -18,6 +18,7 @@
 #error "SKARV_PROGRAM must name the built program"
 #endif
 
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
 
 struct ProgramRun {
@@ -82,25 +83,9 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
   return run;
 }
 
-// The fields of a log line: date, host, pid, system, module, message id,
-// status, description, action.
-inline std::vector<std::string> logFields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t sep; (sep = line.find(" ~ ", start)) != std::string::npos; start = sep + 3)
-    out.push_back(line.substr(start, sep - start));
-  if (line.size() >= start + 2) out.push_back(line.substr(start, line.size() - 2 - start));
-  return out;
-}
-
 // "module id status description" of every line of a log file.
 inline std::vector<std::string> logSummary(const std::filesystem::path& log) {
-  std::vector<std::string> out;
-  std::istringstream in(readFile(log));
-  for (std::string line; std::getline(in, line);) {
-    const auto f = logFields(line);
-    out.push_back(f.size() == 9 ? f[4] + " " + f[5] + " " + f[6] + " " + f[7]
-                                : "malformed: " + line);
-  }
-  return out;
+  using skarv_test::LogField;
+  return skarv_test::joinedFields(skarv_test::readLog(log.string()),
+                                  {LogField::module, LogField::messageId, LogField::status, LogField::description});
 }

@@ -63,8 +63,6 @@ inline UTC sampleEarthTime(uint32_t msFromStart) {
 // "messageId status description" of every log line, for comparing whole
 // chains.
 inline std::vector<std::string> chain(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const skarv_test::LogLine& l : log.lines())
-    out.push_back(l.messageId + " " + l.status + " " + l.description);
-  return out;
+  using skarv_test::LogField;
+  return skarv_test::joinedFields(log.lines(), {LogField::messageId, LogField::status, LogField::description});
 }

@@ -33,9 +33,7 @@ inline const char* const BAND_NAMES[10] = {"BAND_1A",  "BAND_1B",       "BAND_2A
 
 // "messageId description" of every log line, for comparing whole chains.
 inline std::vector<std::string> linesOf(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const LogLine& l : log.lines()) out.push_back(l.messageId + " " + l.description);
-  return out;
+  return joinedFields(log.lines(), {LogField::messageId, LogField::description});
 }
 
 }  // namespace skarv_test
