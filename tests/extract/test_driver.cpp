@@ -16,6 +16,7 @@
 #include "run_program.h"
 #include "tests/common/log_capture.h"
 #include "tests/testsupport/product_builder.h"
+#include "tests/testsupport/spectral_sets.h"
 
 namespace fs = std::filesystem;
 
@@ -23,31 +24,19 @@ namespace {
 
 const std::string P = "skarv";
 
-// The small product with two spectral sets whose wavelengths at pixels 10
-// and 1013 are known by hand (see the QA table below).
+// The small product with the two spectral sets whose wavelengths at pixels
+// 10 and 1013 are known by hand.
 skarv_test::BuiltProduct product() {
   skarv_test::ProductDesc d = skarv_test::smallProduct();
   d.fcd.spectral.assign(2, skarv_test::SpectralDesc{});
-  for (int c = 0; c < 4; ++c) {
-    d.fcd.spectral[0].coefficient[c][0] = 200 + 100 * c;
-    d.fcd.spectral[0].coefficient[c][1] = 0.5;
-  }
-  d.fcd.spectral[1].coefficient[0][2] = 1.0 / 1024;
-  d.fcd.spectral[1].coefficient[1][0] = 1;
-  d.fcd.spectral[1].coefficient[1][3] = 1.0 / (1 << 20);
-  d.fcd.spectral[1].coefficient[2][0] = 2;
-  d.fcd.spectral[1].coefficient[2][4] = 1.0 / (1 << 30);
-  d.fcd.spectral[1].coefficient[3][0] = -3;
-  d.fcd.spectral[1].coefficient[3][1] = 1;
+  for (int s = 0; s < 2; ++s)
+    std::memcpy(d.fcd.spectral[s].coefficient, skarv_test::HAND_SPECTRAL_SETS[s],
+                sizeof d.fcd.spectral[s].coefficient);
   d.fcd.spectralCalibrationIndex = 1;
   return skarv_test::buildProduct(d);
 }
 
-const std::string QA_TABLE =
-    "\n\nFirst and last wavelength per channel\n\n"
-    "Channel_1         Channel_2         Channel_3         Channel_4         \n"
-    "205.000  706.500  305.000  806.500  405.000  906.500  505.000  1006.500 \n"
-    "0.098    1002.118 1.001    992.353  2.000    982.704  7.000    1010.000 \n";
+const std::string& QA_TABLE = skarv_test::HAND_WAVELENGTH_TABLE;
 
 const std::string EARTHSHINE_HEADER = extractHeader(EARTHSHINE_NAMES, UNITS_PHOTON);
 const std::string SUN_HEADER = extractHeader(SUN_NAMES, UNITS_WATT);
