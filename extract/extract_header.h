@@ -6,8 +6,7 @@
 
 #include "extract/config.h"
 #include "support/status.h"
-
-constexpr const char* SKARV_VERSION = "2.21";
+#include "support/version.h"
 
 FunctionStatus Filter__writeORLA_Header(FILE* stream);
 // productType 0 earthshine, 1 sun; any other value is written like moon.

@@ -7,14 +7,9 @@
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
+#include "support/version.h"
 
 using namespace product_io;
-
-namespace {
-// Version of this extraction program as the product stores it: five
-// characters, blank-padded.
-constexpr char PROGRAM_VERSION[] = "2.21";
-}  // namespace
 
 // ---------------------------------------------------------------- TimeCor
 
@@ -301,7 +296,8 @@ void SPH1__Sun2Host(SPH1* sph) {
 }
 
 void SPH1__checkSoftwareVersion(const SPH1* sph) {
-  std::string program = strfmt("%-5.5s", PROGRAM_VERSION);
+  // The program's version as a product stores it: five characters, blank-padded.
+  std::string program = strfmt("%-5.5s", SKARV_VERSION);
   if (strncmp(sph->SoftwareVersion, program.c_str(), 5) == 0) return;
   // The product's version is five characters at most, ended at a zero byte.
   int length = static_cast<int>(strnlen(sph->SoftwareVersion, sizeof sph->SoftwareVersion));

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "support/text.h"
+#include "support/version.h"
+
 inline std::string banner() {
   return "/*" + std::string(75, '-') + "*\\\n" +
-         "**  TARN Level 0-to-1 Extracting * Version 2.21   **\n" + "\\*" + std::string(75, '-') +
+         strfmt("**  TARN Level 0-to-1 Extracting * Version %-5.5s  **\n", SKARV_VERSION) + "\\*" + std::string(75, '-') +
          "*/\n";
 }
 

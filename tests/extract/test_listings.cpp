@@ -45,8 +45,9 @@ std::string infoHead(const std::string& references, const std::string& timeCor) 
          "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO\n"
          "\nInput Data Reference\n" +
          references +
-         "\nTARN Software Version, Level 0 to 1 Processing\n"
-         "2.21 \n\n"
+         "\nTARN Software Version, Level 0 to 1 Processing\n" +
+         programVersionField() +
+         "\n\n"
          "Key Data Calibration Data Version\n"
          "KD-07\n\n"
          "Product Format Version\n 1\n\n"
@@ -361,14 +362,18 @@ TEST(ListingProgram, InfoWithTheSoftwareVersionWarning) {
   std::vector<std::string> log;
   const ProgramRun r = run(d, {"-i", "product.l1"}, &log);
   EXPECT_EQ(r.exitCode, 0);
+  // The listing shows the product's version field, zero byte included.
+  const size_t at = INFO_LISTING.find(programVersionField() + "\n\n");
+  ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(r.out, HEADER +
                        "\t************************************************************\n"
                        "\t** WARNING: The software version used to generate the     **\n"
                        "\t**          Level 1 product (2.10) is different to the   **\n"
-                       "\t**          version of the extraction program (2.21 )     **\n"
+                       "\t**          version of the extraction program (" + programVersionField() +
+                       ")     **\n"
                        "\t************************************************************\n" +
-                       INFO_LISTING.substr(0, INFO_LISTING.find("2.21 \n\n")) + std::string("2.10", 4) +
-                       std::string(1, '\0') + INFO_LISTING.substr(INFO_LISTING.find("2.21 \n\n") + 5));
+                       INFO_LISTING.substr(0, at) + std::string("2.10", 4) + std::string(1, '\0') +
+                       INFO_LISTING.substr(at + 5));
   EXPECT_TRUE(log.empty());
 }
 

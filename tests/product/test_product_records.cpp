@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/product/product_test_util.h"
 #include "tests/common/log_capture.h"
@@ -204,9 +205,10 @@ TEST(SpecificHeaderShow, PrintsVersionsTimesAndEntryPoints) {
   Level_1_ProductPtr p = newProduct();
   ASSERT_EQ(readStatic(buildProduct(smallProduct()), p.get()), SUCCESS);
   std::string text = textOf([&](FILE* out) { SPH1__show(&p->SPH1, out); });
-  for (const char* line : {
+  for (const std::string& line : std::vector<std::string>{
            "Nref:   2\n",
-           "\n SoftwareVersion     : 2.21 \n KeyDataDataVersion: KD-07\n ProductFormatVersion: 1\n",
+           "\n SoftwareVersion     : " + programVersionField() +
+               "\n KeyDataDataVersion: KD-07\n ProductFormatVersion: 1\n",
            "TimeCor->OrbitNumber: 12345\n"
            "TimeCor->UTC   Days : 18262, Msecs: 43200000, ASCII: 01-JAN-2000 12:00:00.000\n"
            "TimeCor->SBT        : 987654321\nTimeCor->SBT_Period : 3906250\n",

@@ -367,22 +367,24 @@ struct VersionCase {
 };
 
 const VersionCase kVersions[] = {
-    {"Same", "2.21 ", ""},
+    {"Same", programVersionField(), ""},
     {"Other",
      "1.00 ",
      std::string(kFrameTop) + "\t** WARNING: The software version used to generate the     **\n" +
          "\t**          Level 1 product (1.00 ) is different to the   **\n" +
-         "\t**          version of the extraction program (2.21 )     **\n" + kFrameTop},
+         "\t**          version of the extraction program (" + programVersionField() +
+         ")     **\n" + kFrameTop},
     {"EndsAtZeroByte",
      std::string("2.2\0\0", 5),
      std::string(kFrameTop) + "\t** WARNING: The software version used to generate the     **\n" +
          "\t**          Level 1 product (2.2) is different to the   **\n" +
-         "\t**          version of the extraction program (2.21 )     **\n" + kFrameTop},
+         "\t**          version of the extraction program (" + programVersionField() +
+         ")     **\n" + kFrameTop},
     {"NoPaddingBlank", "2.210", std::string(kFrameTop) +
                                     "\t** WARNING: The software version used to generate the     **\n" +
                                     "\t**          Level 1 product (2.210) is different to the   **\n" +
-                                    "\t**          version of the extraction program (2.21 )     **\n" +
-                                    kFrameTop},
+                                    "\t**          version of the extraction program (" +
+                                    programVersionField() + ")     **\n" + kFrameTop},
 };
 
 class SoftwareVersion : public StaticRead, public ::testing::WithParamInterface<VersionCase> {};

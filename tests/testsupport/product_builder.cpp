@@ -244,7 +244,6 @@ ProductDesc smallProduct() {
   SpecificHeaderDesc& s = d.sph;
   s.references = {"REFERENCE-PRODUCT-NUMBER-ONE-0000001A", "REFERENCE-PRODUCT-NUMBER-TWO-0000002BC"};
   s.references[0] += "X";  // 38 characters each
-  s.softwareVersion = "2.21 ";
   s.keyDataVersion = "KD-07";
   s.productFormatVersion = 1;
   s.timeCor = {12345, 18262, 43200000, 987654321, 3906250};

@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+#include "support/version.h"
 #include "tests/testsupport/be_encoder.h"
 #include "tests/testsupport/product_layout.h"
 
 namespace skarv_test {
+
+// The program's version as a product stores it (five bytes, blank-padded):
+// what builder products carry unless a test sets another version.
+inline std::string programVersionField() { return strfmt("%-5.5s", SKARV_VERSION); }
 
 struct TimeCorDesc {
   uint32_t orbitNumber = 0, days = 0, milliseconds = 0, sbt = 0, sbtPeriod = 0;
@@ -35,7 +41,7 @@ struct PropagatorStateDesc {
 
 struct SpecificHeaderDesc {
   std::vector<std::string> references;  // each written as 38 characters
-  std::string softwareVersion = "2.21 ";  // written as 5 bytes (zero-padded)
+  std::string softwareVersion = programVersionField();  // written as 5 bytes (zero-padded)
   std::string keyDataVersion = "00000";
   int16_t productFormatVersion = 1;
   TimeCorDesc timeCor;
