@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,10 @@
 
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
+
+// Seconds a run may take before it is ended, so that a hang fails the test
+// at once (a run of the tests' small products takes well under a second).
+constexpr unsigned PROGRAM_TIME_LIMIT_SECONDS = 20;
 
 struct ProgramRun {
   int exitCode = -1;
@@ -43,7 +48,9 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 // as typed, which the program reports; the built program is what runs).
 // Standard input comes from stdinPath, or from an empty pipe when it is null. Standard output and
 // error are caught outside dir so that dir holds only what the run made.
-// stdoutPath, when given, replaces the captured standard output.
+// stdoutPath, when given, replaces the captured standard output. A run still
+// going after PROGRAM_TIME_LIMIT_SECONDS is ended by SIGALRM (exit code
+// 128 + SIGALRM) and says so at the end of its standard error.
 inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
                              const char* stdinPath = "/dev/null",
                              const char* stdoutPath = nullptr) {
@@ -67,6 +74,13 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
     dup2(out, 1);
     dup2(err, 2);
     unsetenv("POSIXLY_CORRECT");
+    // The alarm stays pending across execv; its signal must end the run even
+    // when the test had it blocked or ignored.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGALRM, SIG_DFL);
+    alarm(PROGRAM_TIME_LIMIT_SECONDS);
     execv(SKARV_PROGRAM, argv.data());
     _exit(127);
   }
@@ -80,6 +94,9 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (!stdoutPath) run.out = readFile(outPath);
   run.err = readFile(errPath);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    run.err += "[run_program: ended after the time limit of " +
+               std::to_string(PROGRAM_TIME_LIMIT_SECONDS) + " s]\n";
   return run;
 }
 
