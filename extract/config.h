@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "calibration/run_config.h"
 
@@ -9,6 +10,12 @@
 // when no memory can be had.
 Config* Config__new();
 void Config__delete(Config* config);
+
+struct ConfigDeleter {
+  void operator()(Config* config) const { Config__delete(config); }
+};
+// A configuration that frees itself when it goes.
+using ConfigPtr = std::unique_ptr<Config, ConfigDeleter>;
 
 void Filter__setDefaultValues(Config* config, int productType);
 void Filter__show(const Config* config, FILE* stream);

@@ -1,6 +1,5 @@
 // The run configuration: defaults per product type and the two text dumps.
 #include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@
 #include "tests/common/written_text.h"
 
 namespace {
-
-struct ConfigDeleter {
-  void operator()(Config* c) const { Config__delete(c); }
-};
-using ConfigPtr = std::unique_ptr<Config, ConfigDeleter>;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

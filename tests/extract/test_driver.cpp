@@ -230,16 +230,17 @@ TEST(DriverRun, BadStaticPartEndsTheRun) {
 // ---------------------------------------------------------------------------
 // In-process: the paths that the command line cannot reach yet.
 
-struct ConfigDeleter {
+// A configuration that also closes the product stream the driver left open.
+struct ClosingConfigDeleter {
   void operator()(Config* c) const {
     if (c->Level_1_ProductStream) fclose(c->Level_1_ProductStream);
     Config__delete(c);
   }
 };
-using ConfigPtr = std::unique_ptr<Config, ConfigDeleter>;
+using ClosingConfigPtr = std::unique_ptr<Config, ClosingConfigDeleter>;
 
-ConfigPtr qaListingConfig(const std::string& input, const std::string& output) {
-  ConfigPtr c(Config__new());
+ClosingConfigPtr qaListingConfig(const std::string& input, const std::string& output) {
+  ClosingConfigPtr c(Config__new());
   Filter__setDefaultValues(c.get(), 0);
   c->infoFlag = 1;
   c->qaInfoFlag = 1;  // type 5: no work, straight to the teardown
@@ -256,7 +257,7 @@ void freeNames(Config* c) {
 TEST(Driver, TypeWithoutWorkTearsDownAndSucceeds) {
   TempDir dir;
   ASSERT_TRUE(product().writeFile((dir / "p.l1").string()));
-  ConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
+  ClosingConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
   skarv_test::LogCapture log;
   EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), SUCCESS);
   EXPECT_TRUE(log.lines().empty());
@@ -271,7 +272,7 @@ TEST(Driver, SideFileThatCannotBeWrittenIsFatalAtItsClose) {
   TempDir dir;
   ASSERT_TRUE(product().writeFile((dir / "p.l1").string()));
   fs::create_symlink("/dev/full", dir / "o.qa1");
-  ConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
+  ClosingConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
   skarv_test::LogCapture log;
   EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), FATAL);
   const auto lines = log.lines();
@@ -282,7 +283,7 @@ TEST(Driver, SideFileThatCannotBeWrittenIsFatalAtItsClose) {
 }
 
 TEST(Driver, XcdNameByProductType) {
-  ConfigPtr c(Config__new());
+  ClosingConfigPtr c(Config__new());
   c->outputFilename = "run";
   const char* expected[] = {"run.pcd", "run.scd", "run.mcd"};
   for (int type = 0; type < 3; ++type) {
@@ -323,7 +324,7 @@ TEST(OutputFile, OpenTruncatesOtherFilesButRefusesTheProduct) {
   TempDir dir;
   writeFile(dir / "old", "old contents");
   writeFile(dir / "prod", "product bytes");
-  ConfigPtr c(Config__new());
+  ClosingConfigPtr c(Config__new());
   c->Level_1_ProductStream = fopen((dir / "prod").c_str(), "rb");
   FILE* f = OutputFile__open(c.get(), (dir / "old").c_str(), "w");
   ASSERT_NE(f, nullptr);

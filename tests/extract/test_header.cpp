@@ -1,6 +1,5 @@
 // The banner and the extract header written by themselves.
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,7 +38,7 @@ class HeaderCase : public testing::TestWithParam<Header> {};
 
 TEST_P(HeaderCase, NamesAndUnits) {
   const Header& h = GetParam();
-  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  ConfigPtr c(Config__new());
   // Letter order L A F S N P I B U maps to switch indices 0 1 2 3 4 5 6 7 8.
   for (int i = 0; i < 9; ++i) c->calibrationFilter[i] = h.letters[i] == '1';
   c->albedoFlag = h.albedo;
@@ -53,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Header, HeaderCase, testing::ValuesIn(kHeaders),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Header, WriteErrorIsFatal) {
-  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  ConfigPtr c(Config__new());
   FILE* readOnly = fopen("/dev/null", "r");
   ASSERT_NE(readOnly, nullptr);
   EXPECT_EQ(Filter__writeORLA_Header(readOnly), FATAL);

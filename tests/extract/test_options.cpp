@@ -14,7 +14,7 @@ namespace {
 struct Parsed {
   std::vector<std::string> words;
   std::vector<char*> argv;
-  std::unique_ptr<Config, void (*)(Config*)> config{Config__new(), Config__delete};
+  ConfigPtr config{Config__new()};
   int type = -1;
   FunctionStatus status = FATAL;
 };
@@ -205,7 +205,7 @@ TEST(Options, ProductTypeOfTheRun) {
 }
 
 TEST(Options, ProductTypeOfQaWithAListingIsFive) {
-  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  ConfigPtr c(Config__new());
   c->infoFlag = 1;
   c->qaInfoFlag = 1;
   int type = -1;
@@ -227,7 +227,7 @@ TEST(Options, YesNoPreferences) {
 }
 
 TEST(Options, CalibrationLetters) {
-  std::unique_ptr<Config, void (*)(Config*)> c(Config__new(), Config__delete);
+  ConfigPtr c(Config__new());
   const struct {
     const char* letters;
     int type;
