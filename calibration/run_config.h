@@ -84,7 +84,7 @@ struct Config {
 
   // Run part.
   FILE* Level_1_ProductStream;
-  long ProductSize;
+  off_t ProductSize;
   FILE* Extract_1_ProductStream;
   FILE* Extract_1_MeanSun_ProductStream;
   FILE* FCD_DumpStream;

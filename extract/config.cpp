@@ -120,7 +120,7 @@ void Config__Show(FILE* s, const Config* c) {
   fprintf(s, "SpectrumString      : %s\n", orNull(c->SpectrumString));
   fprintf(s, "ExtractFileExt      : %s\n", orNull(c->ExtractFileExt));
   fprintf(s, "PixelParString      : %s\n", orNull(c->PixelParString));
-  fprintf(s, "ProductSize         : %ld\n", c->ProductSize);
+  fprintf(s, "ProductSize         : %lld\n", static_cast<long long>(c->ProductSize));
   fprintf(s, "ProductType         : %d\n", c->ProductType);
   fprintf(s, "SDR_StartBand       : %d\n", c->SDR_StartBand);
   fprintf(s, "SDR_EndBand         : %d\n", c->SDR_EndBand);

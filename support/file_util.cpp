@@ -13,11 +13,11 @@
 
 #include "support/text.h"
 
-FunctionStatus File__getSize(FILE* stream, long* size) {
+FunctionStatus File__getSize(FILE* stream, off_t* size) {
   *size = -1;
   const off_t here = ftello(stream);
   if (fseeko(stream, 0, SEEK_END) != 0) return FATAL;
-  *size = static_cast<long>(ftello(stream));
+  *size = ftello(stream);
   if (fseeko(stream, here, SEEK_SET) != 0) return FATAL;
   return SUCCESS;
 }

@@ -1,12 +1,16 @@
 // Stream, text and path helpers.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 
 #include "support/status.h"
 
-FunctionStatus File__getSize(FILE* stream, long* size);
+// The size of the file behind a seekable stream, its position kept; -1 with
+// FATAL when the stream cannot seek.
+FunctionStatus File__getSize(FILE* stream, off_t* size);
 int File__moreData(FILE* stream);
 FunctionStatus File__findString(FILE* stream, const char* text);
 FunctionStatus File__readUntilNextLine(FILE* stream);

@@ -109,7 +109,7 @@ TEST(Config, WholeDump) {
   c->SpectrumString = "Sunshine Spectrum";
   c->ExtractFileExt = "sl1";
   c->PixelParString = "scd";
-  c->ProductSize = 123456;
+  c->ProductSize = 6000000000;
   c->EndBand = 9;
   c->LastMeasPixel = -1;
   c->TimeFirstPCD = UTC{3, 4};
@@ -123,7 +123,7 @@ TEST(Config, WholeDump) {
   EXPECT_EQ(l[28], "Extract_1_MeanSun_ProductStream = NULL");
   EXPECT_EQ(l[29], "SpectrumString      : Sunshine Spectrum");
   EXPECT_EQ(l[31], "PixelParString      : scd");
-  EXPECT_EQ(l[32], "ProductSize         : 123456");
+  EXPECT_EQ(l[32], "ProductSize         : 6000000000");
   EXPECT_EQ(l[37], "EndBand             : 9");
   EXPECT_EQ(l[39], "LastMeasPixel       : -1");
   EXPECT_EQ(l[44], "Time first PCD      : 3, 4");

@@ -263,7 +263,7 @@ TEST(Driver, TypeWithoutWorkTearsDownAndSucceeds) {
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(c->QA_Stream, nullptr);
   ASSERT_NE(c->Level_1_ProductStream, nullptr) << "the product stays open";
-  EXPECT_EQ(c->ProductSize, static_cast<long>(fs::file_size(dir / "p.l1")));
+  EXPECT_EQ(c->ProductSize, static_cast<off_t>(fs::file_size(dir / "p.l1")));
   EXPECT_EQ(readFile(dir / "o.qa1"), EARTHSHINE_HEADER + QA_TABLE);
   freeNames(c.get());
 }

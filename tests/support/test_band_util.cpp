@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,7 +45,7 @@ TEST(BandDeathTest, OutOfRangeEndsTheRunNamingTheLog) {
 TEST(FileUtil, SizeAndLookAhead) {
   FILE* f = tempStream(std::string(1000, 'x'));
   fseek(f, 100, SEEK_SET);
-  long size = 0;
+  off_t size = 0;
   EXPECT_EQ(File__getSize(f, &size), SUCCESS);
   EXPECT_EQ(size, 1000);
   EXPECT_EQ(ftell(f), 100);
@@ -52,6 +54,24 @@ TEST(FileUtil, SizeAndLookAhead) {
   EXPECT_EQ(ftell(f), 999);
   fgetc(f);
   EXPECT_EQ(File__moreData(f), 0);
+  fclose(f);
+}
+
+// Products pass 2 GiB and 4 GiB; the size comes back whole (a sparse file
+// takes no disk space for its hole).
+TEST(FileUtil, SizeBeyondFourGigabytes) {
+  FILE* f = tempStream();
+  ASSERT_NE(f, nullptr);
+  const off_t big = (static_cast<off_t>(5) << 30) + 7;
+  if (ftruncate(fileno(f), big) != 0) {
+    fclose(f);
+    GTEST_SKIP() << "the temporary file system holds no 5 GiB file";
+  }
+  ASSERT_EQ(fseeko(f, big - 3, SEEK_SET), 0);
+  off_t size = 0;
+  EXPECT_EQ(File__getSize(f, &size), SUCCESS);
+  EXPECT_EQ(size, big);
+  EXPECT_EQ(ftello(f), big - 3);
   fclose(f);
 }
 
