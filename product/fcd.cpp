@@ -1,11 +1,10 @@
 #include "product/fcd.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "product/record_io.h"
 #include "support/codec.h"
+#include "support/file_util.h"
 #include "support/text.h"
 
 using namespace product_io;
@@ -29,42 +28,89 @@ FunctionStatus checkTotal(int total, int expected, const char* module, const cha
   return FATAL;
 }
 
-// Bytes between the stream position and the end of a regular file; -1 when
-// the stream has no known end.
+// Bytes between the stream position and the end of the product, measured
+// by seeking, so that it holds for memory streams as well as files; -1 when
+// the stream cannot seek.
 off_t bytesLeft(FILE* stream) {
-  struct stat st;
-  off_t here = ftello(stream);
-  if (here < 0 || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return st.st_size > here ? st.st_size - here : 0;
+  const off_t here = ftello(stream);
+  off_t size = -1;
+  if (here < 0 || File__getSize(stream, &size) != SUCCESS) return -1;
+  return size > here ? size - here : 0;
 }
 
-// Reads the `count` sets of a counted array into a block taken with malloc;
-// the block stays empty when the count is 0. A negative count is reported
-// like a failed allocation but never reaches the allocator (its size would
-// wrap). A count larger than the rest of the file can hold gets room only for
-// the sets that can be there and the one that then fails to read: the read
-// ends with the same lines, without taking memory for sets that do not exist.
-// `setName` leads the line of a set that fails, up to its index.
+// The ids and texts of one counted array: the line of a short count, of a
+// block that cannot be allocated and of a set that fails.
+struct CountedArray {
+  const char* countId;
+  const char* countText;
+  bool countShowsBytes;  // the count line ends in the bytes read
+  int setSize;           // bytes of one set in the file and in memory
+  const char* allocateId;
+  const char* allocateWhat;
+  const char* setId;
+  const char* setName;  // leads the index of a set that fails
+};
+
+enum CountedArrayIndex { LEAKAGE_SETS, HOT_PIXELS, SPECTRAL_SETS, KEY_DATA_SETS };
+
+const CountedArray COUNTED_ARRAYS[] = {
+    {"5.2__279", "FCD, Number of Leakage Parameter sets", true, LEAKAGE_C_SIZE, "5.2__311",
+     "Leakage Parameter", "5.2__322", "Leakage Parameter["},
+    {"5.2__349", "FCD, Number of Hot Pixels (Nhot)", true, HOT_PIXEL_C_SIZE, "5.2__385", "Hot Pixels",
+     "5.2__397", "Hot Pixel[ "},
+    {"5.2__413", "FCD, Number of Spectral parameter sets (Nspec)", true, SPECTRAL_C_SIZE, "5.2__448",
+     "spectral parameter", "5.2__459", "Spectral Parameter set["},
+    {"5.2__497", "FCD, Number of Scan Mirror Angle (Nang)", false, KEY_DATA_CALIBRATION_L1_SIZE,
+     "5.2__534", "KeyDataCalibrationL1 Par.", "5.2__547", "KeyDataCalibrationL1["},
+};
+
+static_assert(sizeof(LeakageC) == LEAKAGE_C_SIZE && sizeof(HotPixelC) == HOT_PIXEL_C_SIZE);
+static_assert(sizeof(SpectralC) == SPECTRAL_C_SIZE &&
+              sizeof(KeyDataCalibrationL1) == KEY_DATA_CALIBRATION_L1_SIZE);
+
+// Reads a count (decoded at once when converting, the allocation needs it)
+// and then its sets into a block taken with malloc; a count of 0 has no
+// block. A negative count is reported like a failed allocation but never
+// reaches the allocator (its size would wrap). A count larger than the rest
+// of the product can hold gets room only for the sets that can be there and
+// the one that then fails to read: the read ends with the same lines, without
+// taking memory for sets that do not exist.
+// After a failure the count says how many sets the block holds complete, and
+// a count of 0 has no block, so no later loop over the count reads past the
+// block or into a set that was never read.
 template <typename T>
-bool readSets(int16_t count, int recordSize, FunctionStatus (*read)(T*, FILE*, int), T** block,
-              FILE* stream, int convert, const char* allocateId, const char* what,
-              const char* setId, const char* setName) {
-  *block = nullptr;
+bool readCounted(const CountedArray& a, int16_t& count, T*& block,
+                 FunctionStatus (*read)(T*, FILE*, int), FILE* stream, int convert) {
+  block = nullptr;
+  const int n = readBytes(&count, sizeof count, stream);
+  if (n != static_cast<int>(sizeof count)) {
+    count = 0;
+    logLine("skarv", a.countId, FATAL, KIND_READ,
+            a.countShowsBytes ? strfmt("%s, #read bytes: %d", a.countText, n) : std::string(a.countText));
+    return false;
+  }
+  if (convert) Sun2Host(count);
   if (count == 0) return true;
   if (count > 0) {
     off_t sets = count;
-    off_t left = bytesLeft(stream);
-    if (left >= 0 && left / recordSize + 1 < sets) sets = left / recordSize + 1;
-    *block = static_cast<T*>(malloc(static_cast<size_t>(sets) * static_cast<size_t>(recordSize)));
+    const off_t left = bytesLeft(stream);
+    if (left >= 0 && left / a.setSize + 1 < sets) sets = left / a.setSize + 1;
+    block = static_cast<T*>(malloc(static_cast<size_t>(sets) * static_cast<size_t>(a.setSize)));
   }
-  if (*block == nullptr) {
-    logLine("skarv", allocateId, FATAL, KIND_ALLOCATE,
-            strfmt("FCD, memory for %s, #bytes to allocate: %d", what, count * recordSize));
+  if (block == nullptr) {
+    logLine("skarv", a.allocateId, FATAL, KIND_ALLOCATE,
+            strfmt("FCD, memory for %s, #bytes to allocate: %d", a.allocateWhat, count * a.setSize));
+    count = 0;
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    if (read(&(*block)[i], stream, convert) != SUCCESS) {
-      logLine("skarv", setId, FATAL, KIND_READ, strfmt("FCD, %s%4d]", setName, i));
+    if (read(&block[i], stream, convert) != SUCCESS) {
+      logLine("skarv", a.setId, FATAL, KIND_READ, strfmt("FCD, %s%4d]", a.setName, i));
+      count = static_cast<int16_t>(i);
+      if (i == 0) {
+        free(block);
+        block = nullptr;
+      }
       return false;
     }
   }
@@ -288,15 +334,8 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   }
 
   // Leakage and dark-current sets.
-  n = readBytes(&fcd->Nleak, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__279", FATAL, KIND_READ,
-            strfmt("FCD, Number of Leakage Parameter sets, #read bytes: %d", n));
-    return FATAL;
-  }
-  if (convert) Sun2Host(fcd->Nleak);
-  if (!readSets(fcd->Nleak, LEAKAGE_C_SIZE, LeakageC__read, &fcd->LeakageC, stream, convert, "5.2__311",
-                "Leakage Parameter", "5.2__322", "Leakage Parameter["))
+  if (!readCounted(COUNTED_ARRAYS[LEAKAGE_SETS], fcd->Nleak, fcd->LeakageC, LeakageC__read, stream,
+                   convert))
     return FATAL;
 
   if (FixedC__read(&fcd->FixedC, stream, convert) != SUCCESS) {
@@ -304,28 +343,11 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
   }
 
-  // Hot pixels.
-  n = readBytes(&fcd->Nhot, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__349", FATAL, KIND_READ,
-            strfmt("FCD, Number of Hot Pixels (Nhot), #read bytes: %d", n));
+  if (!readCounted(COUNTED_ARRAYS[HOT_PIXELS], fcd->Nhot, fcd->HotPixelC, HotPixelC__read, stream,
+                   convert))
     return FATAL;
-  }
-  if (convert) Sun2Host(fcd->Nhot);
-  if (!readSets(fcd->Nhot, HOT_PIXEL_C_SIZE, HotPixelC__read, &fcd->HotPixelC, stream, convert, "5.2__385",
-                "Hot Pixels", "5.2__397", "Hot Pixel[ "))
-    return FATAL;
-
-  // Spectral calibration sets.
-  n = readBytes(&fcd->Nspec, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__413", FATAL, KIND_READ,
-            strfmt("FCD, Number of Spectral parameter sets (Nspec), #read bytes: %d", n));
-    return FATAL;
-  }
-  if (convert) Sun2Host(fcd->Nspec);
-  if (!readSets(fcd->Nspec, SPECTRAL_C_SIZE, SpectralC__read, &fcd->SpectralC, stream, convert, "5.2__448",
-                "spectral parameter", "5.2__459", "Spectral Parameter set["))
+  if (!readCounted(COUNTED_ARRAYS[SPECTRAL_SETS], fcd->Nspec, fcd->SpectralC, SpectralC__read, stream,
+                   convert))
     return FATAL;
 
   n = readBytes(&fcd->SpectralCalibrationIndex, 2, stream);
@@ -341,14 +363,8 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   }
 
   // Pre-flight key data, one set per scan-mirror angle.
-  n = readBytes(&fcd->Nang, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__497", FATAL, KIND_READ, "FCD, Number of Scan Mirror Angle (Nang)");
-    return FATAL;
-  }
-  if (convert) Sun2Host(fcd->Nang);
-  if (!readSets(fcd->Nang, KEY_DATA_CALIBRATION_L1_SIZE, KeyDataCalibrationL1__read, &fcd->KeyDataCalibrationL1,
-                stream, convert, "5.2__534", "KeyDataCalibrationL1 Par.", "5.2__547", "KeyDataCalibrationL1["))
+  if (!readCounted(COUNTED_ARRAYS[KEY_DATA_SETS], fcd->Nang, fcd->KeyDataCalibrationL1,
+                   KeyDataCalibrationL1__read, stream, convert))
     return FATAL;
 
   if (convert) FCD__Sun2Host(fcd);

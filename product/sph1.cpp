@@ -213,26 +213,35 @@ void EngConversion__Show(FILE* stream, const EngConversion* ec) {
 // ------------------------------------------------------------------- SPH1
 
 FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
+  // After a failure Nref says how many references the block holds complete,
+  // and a count of 0 has no block.
+  sph->InputDataReference = nullptr;
   int n = readBytes(&sph->Nref, 2, stream);
   if (n != 2) {
+    sph->Nref = 0;
     logLine("SPH1", "4.2__4769", FATAL, KIND_READ,
             strfmt("SPH1, number of input data references (Nref), #read bytes: %d", n));
     return FATAL;
   }
   if (convert) Sun2Host(sph->Nref);
 
-  sph->InputDataReference = nullptr;
   if (sph->Nref != 0) {
     int bytes = sph->Nref * PIR_SIZE;
     // A negative count would turn into a huge size: it never reaches malloc.
     if (sph->Nref > 0) sph->InputDataReference = static_cast<char*>(malloc(bytes));
     if (sph->InputDataReference == nullptr) {
+      sph->Nref = 0;
       logLine("SPH1", "4.2__4807", FATAL, KIND_ALLOCATE,
               strfmt("SPH1, memory for input data reference, #bytes to allocate: %d", bytes));
       return FATAL;
     }
     for (int i = 0; i < sph->Nref; ++i) {
       if (PIR__read(sph->InputDataReference + PIR_SIZE * i, stream) != SUCCESS) {
+        sph->Nref = static_cast<int16_t>(i);
+        if (i == 0) {
+          free(sph->InputDataReference);
+          sph->InputDataReference = nullptr;
+        }
         logLine("SPH1", "4.2__4823", FATAL, KIND_READ, strfmt("SPH1, Input Data Reference[%4d]", i));
         return FATAL;
       }

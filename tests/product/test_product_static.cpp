@@ -1,13 +1,16 @@
 // Static read of a built product: the round trip of every field, the chains of
 // log lines of a damaged product and the checks of the static read.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "product/grids.h"
@@ -465,25 +468,34 @@ struct NegativeCountCase {
   std::function<size_t(const ProductPositions&)> field;
   int16_t count;
   std::vector<Expected> lines;
+  // The count and the block after the failure.
+  std::function<std::pair<int16_t, const void*>(const Level_1_Product&)> counted;
 };
 
 const NegativeCountCase kNegativeCounts[] = {
     {"Nref", [](const ProductPositions& a) { return a.sph1; }, -2,
      {{"SPH1", "4.2__4807", "Can't allocate memory SPH1, memory for input data reference, #bytes to allocate: -76"},
-      kSphLine}},
+      kSphLine},
+     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.SPH1.Nref, p.SPH1.InputDataReference); }},
     {"Nleak", [](const ProductPositions& a) { return a.nleak; }, -1,
      {{"skarv", "5.2__311", "Can't allocate memory FCD, memory for Leakage Parameter, #bytes to allocate: -16404"},
-      kFcdLine}},
+      kFcdLine},
+     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nleak, p.FCD.LeakageC); }},
     {"Nhot", [](const ProductPositions& a) { return a.nhot; }, -3,
-     {{"skarv", "5.2__385", "Can't allocate memory FCD, memory for Hot Pixels, #bytes to allocate: -18"}, kFcdLine}},
+     {{"skarv", "5.2__385", "Can't allocate memory FCD, memory for Hot Pixels, #bytes to allocate: -18"}, kFcdLine},
+     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nhot, p.FCD.HotPixelC); }},
     {"Nspec", [](const ProductPositions& a) { return a.nspec; }, -32768,
      {{"skarv", "5.2__448",
        "Can't allocate memory FCD, memory for spectral parameter, #bytes to allocate: -6291456"},
-      kFcdLine}},
+      kFcdLine},
+     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nspec, p.FCD.SpectralC); }},
     {"Nang", [](const ProductPositions& a) { return a.nang; }, -2,
      {{"skarv", "5.2__534",
        "Can't allocate memory FCD, memory for KeyDataCalibrationL1 Par., #bytes to allocate: -16384"},
-      kFcdLine}},
+      kFcdLine},
+     [](const Level_1_Product& p) {
+       return std::pair<int16_t, const void*>(p.FCD.Nang, p.FCD.KeyDataCalibrationL1);
+     }},
 };
 
 class NegativeCount : public StaticRead, public ::testing::WithParamInterface<NegativeCountCase> {};
@@ -496,26 +508,50 @@ TEST_P(NegativeCount, IsAFailedAllocationThatNeverReachesTheAllocator) {
   expectLines(lines, GetParam().lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].action, "Increment the swap space and start the system again");
+  const auto [count, block] = GetParam().counted(*product);
+  EXPECT_EQ(count, 0) << "a count without its block is emptied";
+  EXPECT_EQ(block, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NegativeCount, ::testing::ValuesIn(kNegativeCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A count larger than the rest of the file can hold ends like a truncated
-// file: the set that runs past the end fails with the bytes it found.
-TEST_F(StaticRead, CountBeyondTheEndOfTheFileFailsAtTheFirstMissingSet) {
+// A count larger than the rest of the product can hold ends like a truncated
+// file: the set that runs past the end fails with the bytes it found. The
+// check that keeps the block small measures the product by seeking, so it
+// holds for a memory stream as for a file; afterwards the count says how
+// many sets the block holds complete.
+TEST_F(StaticRead, CountBeyondTheEndOfTheProductFailsAtTheFirstMissingSet) {
   BuiltProduct built = buildProduct(desc);
   built.setI16(built.at.nleak, 32767);
-  size_t left = built.bytes.size() - (built.at.nleak + 2);
-  EXPECT_EQ(readStatic(built, product.get()), FATAL);
+  const size_t left = built.bytes.size() - (built.at.nleak + 2);
+  const size_t complete = left / 16404;
   char set[32];
-  snprintf(set, sizeof set, "%4zu", left / 16404);
-  expectLines(log.lines(),
-              {{"Leakage", "5.1__343",
-                "Can't read Leakage Calibration Parameter, #read bytes: " + std::to_string(left % 16404)},
-               {"skarv", "5.2__322", std::string("Can't read FCD, Leakage Parameter[") + set + "]"},
-               kFcdLine});
-  EXPECT_EQ(product->FCD.Nleak, 32767);
+  snprintf(set, sizeof set, "%4zu", complete);
+  const std::vector<Expected> chain = {
+      {"Leakage", "5.1__343", "Can't read Leakage Calibration Parameter, #read bytes: " + std::to_string(left % 16404)},
+      {"skarv", "5.2__322", std::string("Can't read FCD, Leakage Parameter[") + set + "]"},
+      kFcdLine};
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "memory stream" : "file");
+    Level_1_ProductPtr p = newProduct();
+    const size_t before = log.lines().size();
+    FILE* stream = inMemory ? fmemopen(built.bytes.data(), built.bytes.size(), "rb") : built.openStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(Level_1_Product__readStatic(p.get(), stream, 1), FATAL);
+    fclose(stream);
+    const std::vector<LogLine> all = log.lines();
+    expectLines(std::vector<LogLine>(all.begin() + static_cast<long>(before), all.end()), chain);
+    ASSERT_EQ(p->FCD.Nleak, static_cast<int16_t>(complete));
+    ASSERT_NE(p->FCD.LeakageC, nullptr);
+    // Room for the sets there and the one that failed, not for 32767 sets.
+    const size_t room = malloc_usable_size(p->FCD.LeakageC);
+    EXPECT_GE(room, (complete + 1) * 16404);
+    EXPECT_LT(room, (complete + 2) * 16404);
+    // The sets read before the failure are whole: the first three are those
+    // of the description.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->FCD.LeakageC[i].ArrayNoise, desc.fcd.leakage[i].arrayNoise) << i;
+  }
 }
 
 TEST_F(StaticRead, CountOneBeyondTheLastSetFailsWithNothingRead) {
@@ -525,6 +561,29 @@ TEST_F(StaticRead, CountOneBeyondTheLastSetFailsWithNothingRead) {
   expectLines(log.lines(), {{"KeyDataCalibrationL1", "5.1__71", "Can't read KeyDataCalibrationL1, #read bytes: 0"},
                             {"skarv", "5.2__547", "Can't read FCD, KeyDataCalibrationL1[   2]"},
                             kFcdLine});
+  EXPECT_EQ(product->FCD.Nang, 2) << "the two sets read";
+  ASSERT_NE(product->FCD.KeyDataCalibrationL1, nullptr);
+  EXPECT_EQ(product->FCD.KeyDataCalibrationL1[1].EtaOmega[1023], desc.fcd.keyData[1].etaOmega[1023]);
+}
+
+// A count whose first set already fails leaves no block behind.
+TEST_F(StaticRead, FirstSetFailingLeavesNoBlock) {
+  BuiltProduct built = buildProduct(desc);
+  built.truncate(built.at.hotPixels[0] + 5);
+  EXPECT_EQ(readStatic(built, product.get()), FATAL);
+  EXPECT_EQ(product->FCD.Nhot, 0);
+  EXPECT_EQ(product->FCD.HotPixelC, nullptr);
+  EXPECT_EQ(product->FCD.Nleak, 3) << "the arrays read before stay";
+  EXPECT_NE(product->FCD.LeakageC, nullptr);
+}
+
+TEST_F(StaticRead, ReferencesReadBeforeAFailureStay) {
+  BuiltProduct built = buildProduct(desc);
+  built.truncate(built.at.references + 38 + 10);
+  EXPECT_EQ(readStatic(built, product.get()), FATAL);
+  ASSERT_EQ(product->SPH1.Nref, 1);
+  ASSERT_NE(product->SPH1.InputDataReference, nullptr);
+  EXPECT_EQ(text(product->SPH1.InputDataReference, 38), desc.sph.references[0]);
 }
 
 // ------------------------------------------------ file structure pairs
