@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "product/band_data.h"
+#include "product/measurement.h"
 #include "product/record_io.h"
 #include "support/band.h"
 #include "support/text.h"
@@ -16,25 +18,33 @@ void fail(const char* messageId, int kind, const std::string& description) {
 }
 
 // Every pair that takes part in a position must be non-negative: a negative
-// count or size would move later regions backwards, into other records.
+// count or size would move later regions backwards, into other records. A
+// measurement region with records needs room for the whole record at each
+// stride, or its records would overlap; larger sizes are padding.
 bool checkFileStructure(const FSR1& fsr) {
   struct Pair {
     const char* countName;
     int16_t count;
     const char* sizeName;
     int32_t size;
+    int32_t recordLength;  // 0: the region holds no records of a fixed length
   };
   const Pair pairs[] = {
-      {"NoOfHeaderRec", fsr.NoOfHeaderRec, "HeaderRecLeng", fsr.HeaderRecLeng},
-      {"NoOf_FCD_Rec", fsr.NoOf_FCD_Rec, "FCD_Size", fsr.FCD_Size},
-      {"NoOf_PCD_Rec", fsr.NoOf_PCD_Rec, "PCD_Size", fsr.PCD_Size},
-      {"NoOf_SCD_Rec", fsr.NoOf_SCD_Rec, "SCD_Size", fsr.SCD_Size},
-      {"NoOf_MCD_Rec", fsr.NoOf_MCD_Rec, "MCD_Size", fsr.MCD_Size},
+      {"NoOfHeaderRec", fsr.NoOfHeaderRec, "HeaderRecLeng", fsr.HeaderRecLeng, 0},
+      {"NoOf_FCD_Rec", fsr.NoOf_FCD_Rec, "FCD_Size", fsr.FCD_Size, 0},
+      {"NoOf_PCD_Rec", fsr.NoOf_PCD_Rec, "PCD_Size", fsr.PCD_Size, PCD_SIZE},
+      {"NoOf_SCD_Rec", fsr.NoOf_SCD_Rec, "SCD_Size", fsr.SCD_Size, SMCD_SIZE},
+      {"NoOf_MCD_Rec", fsr.NoOf_MCD_Rec, "MCD_Size", fsr.MCD_Size, SMCD_SIZE},
   };
   for (const Pair& p : pairs) {
     if (p.count < 0 || p.size < 0) {
       fail("5.2__490", KIND_INVALID,
            strfmt("FSR1, %s: %d, %s: %d", p.countName, p.count, p.sizeName, p.size));
+      return false;
+    }
+    if (p.count > 0 && p.size < p.recordLength) {
+      fail("5.2__490", KIND_INVALID,
+           strfmt("FSR1, %s: %d (record %d bytes)", p.sizeName, p.size, p.recordLength));
       return false;
     }
   }
@@ -45,6 +55,32 @@ bool checkFileStructure(const FSR1& fsr) {
                   fsr.BDR_Rec_Size[b]));
       return false;
     }
+  }
+  return true;
+}
+
+// The regions after the fixed calibration data, once its band configuration
+// is known: a band block with records needs room for the record header and
+// one count per pixel of the band at each stride, and the earthshine region
+// (where every later region starts from) may not begin inside the header or
+// the fixed calibration data as read. `fcdEnd` is -1 when the stream has no
+// position; the second test is then left out.
+bool checkRegions(const FSR1& fsr, const FCD& fcd, off_t fcdEnd) {
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+    const int32_t recordLength = BAND_DATA_HEADER_SIZE + 2 * (fcd.BCR[b].End - fcd.BCR[b].Start + 1);
+    if (fsr.NoOfBDR_Rec[b] > 0 && fsr.BDR_Rec_Size[b] < recordLength) {
+      fail("5.2__490", KIND_INVALID,
+           strfmt("FSR1, BDR_Rec_Size[%d]: %d (record %d bytes)", b, fsr.BDR_Rec_Size[b], recordLength));
+      return false;
+    }
+  }
+  off_t startPCD, startSCD, startMCD, startBandData;
+  FSR1__GetFilePos(&fsr, &startPCD, &startSCD, &startMCD, &startBandData);
+  if (startPCD < fcdEnd) {
+    fail("5.2__490", KIND_INVALID,
+         strfmt("FSR1, start of PCD: %lld (FCD ends at %lld)", static_cast<long long>(startPCD),
+                static_cast<long long>(fcdEnd)));
+    return false;
   }
   return true;
 }
@@ -145,11 +181,13 @@ FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* strea
     fail("5.2__529", KIND_READ, "FCD from level 1 product");
     return FATAL;
   }
+  const off_t fcdEnd = ftello(stream);
   const FCD& fcd = product->FCD;
   if (fcd.SpectralCalibrationIndex < 0 || fcd.SpectralCalibrationIndex >= fcd.Nspec) {
     fail("5.2__555", KIND_NONE, "FCD, Index to Spectral Calibration Parameter is out of range");
     return FATAL;
   }
   if (!checkBandConfiguration(fcd)) return FATAL;
+  if (!checkRegions(product->FSR1, fcd, fcdEnd)) return FATAL;
   return SUCCESS;
 }

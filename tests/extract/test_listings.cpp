@@ -442,6 +442,39 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
   }
 }
 
+// A record size below the earthshine record made the records overlap, so
+// the listing showed bytes of neighbouring records as coordinates (size 512)
+// or ground pixel 0 again and again (size 0): the static read refuses it and
+// the run ends with exit code 1. Padded records list as the exact ones do.
+TEST(ListingProgram, EarthshineRecordSizeBelowTheRecordEndsTheRun) {
+  for (int32_t size : {512, 0}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    BuiltProduct built = buildProduct(listed());
+    built.setI32(layout::fsr1SizePos(layout::FSR1_PCD), size);
+    ASSERT_TRUE(built.writeFile((dir / "product.l1").string()));
+    const ProgramRun r = runProgram(dir.path(), {"skarv", "-g", "product.l1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find(GEO_TITLE), std::string::npos) << "nothing is listed";
+    EXPECT_EQ(logSummary(dir / "skarv.err"),
+              (std::vector<std::string>{
+                  "Level_1_Product 5.2__490 FATAL Invalid FSR1, PCD_Size: " + std::to_string(size) +
+                      " (record 737 bytes)",
+                  "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product", FAILED}));
+  }
+}
+
+TEST(ListingProgram, PaddedEarthshineRecordsListAsExactOnes) {
+  ProductDesc d = listed();
+  for (Bytes& record : d.pcd.records) record.resize(800, 0xEE);
+  d.pcd.recordSize = 800;
+  std::vector<std::string> log;
+  const ProgramRun r = run(d, {"-g", "product.l1"}, &log);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, HEADER + GEO_HEAD + STATE_VECTOR + GEO_TITLE + geoLines(0, 5));
+  EXPECT_TRUE(log.empty());
+}
+
 // ------------------------------------------------------- damaged products
 
 TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {

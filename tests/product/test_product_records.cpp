@@ -95,10 +95,12 @@ TEST(FileStructure, RegionStartsBeyondTwoGibibytes) {
 TEST(FileStructure, PositionsOfABuiltProductMatchWhereTheBuilderWroteTheRegions) {
   LogCapture log;
   ProductDesc d = smallProduct();
-  d.pcd.records = {Bytes(30, 1), Bytes(30, 2)};
-  d.scd.records = {Bytes(20, 3)};
-  d.bands[0].records = {Bytes(8, 4)};
-  d.bands[6].records = {Bytes(12, 5), Bytes(12, 6)};
+  // Records at least as long as their formats (737, 512, 8 + 2 x 395 and
+  // 8 + 2 x 5 bytes), some padded.
+  d.pcd.records = {Bytes(740, 1), Bytes(740, 2)};
+  d.scd.records = {Bytes(512, 3)};
+  d.bands[0].records = {Bytes(798, 4)};
+  d.bands[6].records = {Bytes(20, 5), Bytes(20, 6)};
   BuiltProduct built = buildProduct(d);
   Level_1_ProductPtr p = newProduct();
   ASSERT_EQ(readStatic(built, p.get()), SUCCESS);
@@ -109,7 +111,7 @@ TEST(FileStructure, PositionsOfABuiltProductMatchWhereTheBuilderWroteTheRegions)
   EXPECT_EQ(scd, static_cast<off_t>(built.at.scd));
   EXPECT_EQ(mcd, static_cast<off_t>(built.at.mcd));
   for (int b = 0; b < 10; ++b) EXPECT_EQ(blocks[b], static_cast<off_t>(built.at.bands[b])) << b;
-  EXPECT_EQ(FSR1__RecordPos(pcd, p->FSR1.PCD_Size, 1), static_cast<off_t>(built.at.pcd + 30));
+  EXPECT_EQ(FSR1__RecordPos(pcd, p->FSR1.PCD_Size, 1), static_cast<off_t>(built.at.pcd + 740));
 }
 
 TEST(FileStructure, ShowListsEveryPair) {

@@ -632,6 +632,98 @@ TEST_P(FileStructurePair, NegativeUsedPairIsFatal) {
 INSTANTIATE_TEST_SUITE_P(Pairs, FileStructurePair, ::testing::ValuesIn(kPairs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------- record sizes
+
+// A region with records needs a record size of at least its record (737
+// bytes for the earthshine region, 512 for sun and moon, 8 + 2 x the pixels
+// of a band), and the earthshine region, where every later region starts
+// from, may not begin inside the header or the fixed calibration data as
+// read. Larger sizes and larger regions are padding.
+struct RecordSizeCase {
+  const char* name;
+  std::function<void(BuiltProduct&)> damage;
+  std::function<std::string(const ProductPositions&)> description;  // empty: the read succeeds
+};
+
+std::string accepted(const ProductPositions&) { return ""; }
+
+// Two earthshine, one sun and one moon record, and records in band 0
+// (pixels 5 to 399) and band 6 (pixels 0 to 4), each of its exact length.
+ProductDesc withRecords(ProductDesc d) {
+  d.pcd.records.assign(2, Bytes(737, 0));
+  d.scd.records.assign(1, Bytes(512, 0));
+  d.mcd.records.assign(1, Bytes(512, 0));
+  d.bands[0].records.assign(2, Bytes(8 + 2 * 395, 0));
+  d.bands[6].records.assign(1, Bytes(8 + 2 * 5, 0));
+  return d;
+}
+
+void setSize(BuiltProduct& b, size_t pair, int32_t size) { b.setI32(L::fsr1SizePos(pair), size); }
+void setCount(BuiltProduct& b, size_t pair, int16_t count) { b.setI16(L::fsr1CountPos(pair), count); }
+
+const RecordSizeCase kRecordSizes[] = {
+    {"ExactLengths", [](BuiltProduct&) {}, accepted},
+    {"Earthshine512", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 512); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 512 (record 737 bytes)"); }},
+    {"EarthshineZero", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 0); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 0 (record 737 bytes)"); }},
+    {"EarthshineOneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 736); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 736 (record 737 bytes)"); }},
+    {"EarthshinePadded", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 1000); }, accepted},
+    {"EarthshineZeroWithoutRecords",
+     [](BuiltProduct& b) {
+       setCount(b, L::FSR1_PCD, 0);
+       setSize(b, L::FSR1_PCD, 0);
+     },
+     accepted},
+    {"SunOneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_SCD, 511); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, SCD_Size: 511 (record 512 bytes)"); }},
+    {"MoonZero", [](BuiltProduct& b) { setSize(b, L::FSR1_MCD, 0); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, MCD_Size: 0 (record 512 bytes)"); }},
+    {"MoonPadded", [](BuiltProduct& b) { setSize(b, L::FSR1_MCD, 513); }, accepted},
+    {"Band0OneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0, 797); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, BDR_Rec_Size[0]: 797 (record 798 bytes)"); }},
+    {"Band6Zero", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 6, 0); },
+     [](const ProductPositions&) { return std::string("Invalid FSR1, BDR_Rec_Size[6]: 0 (record 18 bytes)"); }},
+    {"Band6Padded", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 6, 20); }, accepted},
+    {"Band9ZeroWithoutRecords", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 9, 0); }, accepted},
+    // The header region one byte smaller than the header read: the
+    // earthshine region would start one byte before the end of the FCD.
+    {"HeaderRegionShort", [](BuiltProduct& b) { setSize(b, L::FSR1_HEADER, 216 + 2 * 38 - 1); },
+     [](const ProductPositions& a) {
+       return "Invalid FSR1, start of PCD: " + std::to_string(a.pcd - 1) + " (FCD ends at " +
+              std::to_string(a.fcd + a.fcdSize) + ")";
+     }},
+    {"FcdRegionShort", [](BuiltProduct& b) { setSize(b, L::FSR1_FCD, 82828 + 16404 * 3 + 6 * 2 + 192 * 2 + 8192 * 2 - 8); },
+     [](const ProductPositions& a) {
+       return "Invalid FSR1, start of PCD: " + std::to_string(a.pcd - 8) + " (FCD ends at " + std::to_string(a.pcd) +
+              ")";
+     }},
+    {"NoFcdRegion", [](BuiltProduct& b) { setCount(b, L::FSR1_FCD, 0); },
+     [](const ProductPositions& a) {
+       return "Invalid FSR1, start of PCD: " + std::to_string(a.fcd) + " (FCD ends at " + std::to_string(a.pcd) + ")";
+     }},
+    {"HeaderRegionPadded", [](BuiltProduct& b) { setSize(b, L::FSR1_HEADER, 1000); }, accepted},
+};
+
+class RecordSize : public StaticRead, public ::testing::WithParamInterface<RecordSizeCase> {};
+
+TEST_P(RecordSize, MustHoldTheRecord) {
+  BuiltProduct built = buildProduct(withRecords(desc));
+  ASSERT_EQ(built.at.pcd, built.at.fcd + built.at.fcdSize) << "the regions follow each other";
+  GetParam().damage(built);
+  const std::string want = GetParam().description(built.at);
+  EXPECT_EQ(readStatic(built, product.get()), want.empty() ? SUCCESS : FATAL);
+  if (want.empty()) {
+    EXPECT_TRUE(log.lines().empty());
+  } else {
+    expectLines(log.lines(), {{"Level_1_Product", "5.2__490", want}});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RecordSize, ::testing::ValuesIn(kRecordSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------ entry points
 
 struct EntryCase {
