@@ -179,10 +179,10 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
 
   c->FilePosPCD = regionStart;
   c->RecordSizePCD = recordSize;
-  c->FilePos_SD[0] = bandDataStart;
-  for (int b = 1; b < NUMBER_OF_BANDS; ++b)
-    c->FilePos_SD[b] = c->FilePos_SD[b - 1] +
-                       static_cast<off_t>(NoOfBDR_Rec[b - 1]) * static_cast<off_t>(BDR_Rec_Size[b - 1]);
+  FSR1 bands{};
+  memcpy(bands.NoOfBDR_Rec, NoOfBDR_Rec, sizeof bands.NoOfBDR_Rec);
+  memcpy(bands.BDR_Rec_Size, BDR_Rec_Size, sizeof bands.BDR_Rec_Size);
+  FSR1__GetBandFilePos(&bands, bandDataStart, c->FilePos_SD);
 
   // A count below zero would turn every index computation of the selection
   // into nonsense.
