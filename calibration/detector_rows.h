@@ -24,6 +24,7 @@ using FlagRows = std::array<FlagRow, NUMBER_OF_CHANNELS>;
 // How the steps take one channel row: a DetectorRow converts to these.
 using RowSpan = std::span<float, PIXELS_PER_CHANNEL>;
 using ConstRowSpan = std::span<const float, PIXELS_PER_CHANNEL>;
+using FlagRowSpan = std::span<int16_t, PIXELS_PER_CHANNEL>;
 
 // Wavelength row of one channel of grid `set`; the caller keeps set and
 // channel in range (the measurement reading checks the set index).
@@ -51,3 +52,7 @@ struct BandView {
 
 // The view of band b (0..9) from the product's band configuration.
 BandView BandView__of(const FCD* fcd, int band);
+
+// The views of all ten bands, in ScienceData_e order.
+using BandTable = std::array<BandView, NUMBER_OF_BANDS>;
+BandTable BandTable__of(const FCD* fcd);
