@@ -1,11 +1,17 @@
 #include "calibration/degradation_parameter.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "support/file_util.h"
 #include "support/log.h"
+#include "support/text.h"
 
 #ifndef SKARV_PARAMETER_DOWNLOAD_LOCATION
 #error "SKARV_PARAMETER_DOWNLOAD_LOCATION must be set by the build"
@@ -13,26 +19,309 @@
 
 namespace {
 
-struct DegradationParameter {
-  float version;
-};
+constexpr double MS_PER_DAY = 86400000.0;
+// Every range bound is taken at this time of its day.
+constexpr const char* RANGE_TIME_OF_DAY = " 12:01:21.445";
 
-DegradationParameter self = {0.0f};
+// The parameter file, closed on every way out of a reader.
+class ParameterFile {
+ public:
+  explicit ParameterFile(const char* path) : stream_(std::fopen(path, "r")) {}
+  ~ParameterFile() {
+    if (stream_) std::fclose(stream_);
+  }
+  ParameterFile(const ParameterFile&) = delete;
+  ParameterFile& operator=(const ParameterFile&) = delete;
+
+  bool isOpen() const { return stream_ != nullptr; }
+
+  // One line with its line break; false at the end of the file. Lines are
+  // read whole, so a long line is never taken for two.
+  bool readLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(stream_)) != EOF) {
+      line.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !line.empty();
+  }
+
+ private:
+  FILE* stream_;
+};
 
 bool beginsWith(const std::string& line, const char* keyword) {
   return line.compare(0, std::strlen(keyword), keyword) == 0;
 }
 
-// One line with its line break; false at the end of the file. Lines are read
-// whole, so a long line is never taken for two.
-bool readLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(f)) != EOF) {
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+// The leading number of *text as "%f" would read it, moving *text past it.
+bool parseFloat(const char** text, float* value) {
+  char* end = nullptr;
+  const float v = std::strtof(*text, &end);
+  if (end == *text) return false;
+  *value = v;
+  *text = end;
+  return true;
+}
+
+// The leading integer of *text; a number beyond int is cut to the nearest
+// int, which every later range check refuses.
+bool parseInt(const char** text, int* value) {
+  char* end = nullptr;
+  const long v = std::strtol(*text, &end, 10);
+  if (end == *text) return false;
+  *value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  *text = end;
+  return true;
+}
+
+// A value line's leading number; a line that holds none leaves *value.
+bool parseFloat(const std::string& line, float* value) {
+  const char* p = line.c_str();
+  return parseFloat(&p, value);
+}
+
+bool parseInt(const std::string& line, int* value) {
+  const char* p = line.c_str();
+  return parseInt(&p, value);
+}
+
+bool parseFloats(const std::string& line, int count, float* values) {
+  const char* p = line.c_str();
+  for (int k = 0; k < count; ++k)
+    if (!parseFloat(&p, &values[k])) return false;
+  return true;
+}
+
+void logDegradation(const char* messageId, int kind, const std::string& description,
+                    const char* action = "") {
+  Log__Msg(LOG_LEVEL_0_TO_1, "DegradationParameter", messageId, FATAL, kind, description, action);
+}
+
+FunctionStatus inconsistent(const char* messageId, const std::string& what) {
+  logDegradation(messageId, KIND_NONE, "Degradation parameter file inconsistent - " + what);
+  return FATAL;
+}
+
+// The second pass of the degradation reader over the lines of the file.
+class DegradationReading {
+ public:
+  DegradationReading(ParameterFile& file, DegradationParameter* self, float* version)
+      : file_(file), self_(self), version_(version) {}
+
+  FunctionStatus run() {
+    std::string line;
+    while (file_.readLine(line)) {
+      FunctionStatus status = SUCCESS;
+      if (beginsWith(line, "Version"))
+        readVersion();
+      else if (beginsWith(line, "Time_range"))
+        status = readTimeRange();
+      else if (beginsWith(line, "Lambda_0"))
+        status = readLambda0();
+      else if (beginsWith(line, "T_0"))
+        status = readT0();
+      else if (beginsWith(line, "Dim"))
+        status = readDim();
+      else
+        for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+          if (beginsWith(line, channelKeyword(c).c_str())) status = readMatrix(c);
+      if (status != SUCCESS) return status;
+    }
+    // The time polynomials need their reference time.
+    if (!self_->time_range.empty() && !t0Read_) {
+      logDegradation("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
+                     "check degradation parameter file");
+      return FATAL;
+    }
+    return SUCCESS;
   }
-  return !line.empty();
+
+ private:
+  static std::string channelKeyword(int channel) { return strfmt("Channel_%d", channel + 1); }
+
+  // The next value line of a keyword; the end of the file is a fault.
+  bool valueLine(const char* keyword) {
+    if (file_.readLine(line_)) return true;
+    inconsistent("5.5__393", strfmt("end of file within the values of %s", keyword));
+    return false;
+  }
+
+  FunctionStatus notNumber(const char* keyword) {
+    return inconsistent("5.5__392", strfmt("value of %s is not a number: %s", keyword,
+                                           lineText().c_str()));
+  }
+
+  // The current value line without its line break, for a log line.
+  std::string lineText() const {
+    std::string text = line_;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+  DegradationTimeRange* currentRange(const char* keyword) {
+    if (self_->time_range.empty()) {
+      inconsistent("5.5__389", strfmt("%s before Time_range", keyword));
+      return nullptr;
+    }
+    return &self_->time_range.back();
+  }
+
+  // A value that does not read keeps the version, as the version reader does.
+  void readVersion() {
+    if (file_.readLine(line_)) parseFloat(line_, version_);
+  }
+
+  FunctionStatus readTimeRange() {
+    self_->time_range.push_back(DegradationTimeRange{});
+    DegradationTimeRange& range = self_->time_range.back();
+    if (!valueLine("Time_range")) return FATAL;
+    if (ASCII_2_UTC(boundText().c_str(), &range.start) != SUCCESS) {
+      logDegradation("5.5__132", KIND_CALCULATE, "start time for degradation parameters",
+                     "check times in degradation parameter file");
+      return FATAL;
+    }
+    if (!valueLine("Time_range")) return FATAL;
+    if (ASCII_2_UTC(boundText().c_str(), &range.end) != SUCCESS) {
+      logDegradation("5.5__150", KIND_CALCULATE, "end time for degradation parameters",
+                     "check times in degradation parameter file");
+      return FATAL;
+    }
+    return SUCCESS;
+  }
+
+  // The date of a bound line, completed with the fixed time of day.
+  std::string boundText() const { return line_.substr(0, 11) + RANGE_TIME_OF_DAY; }
+
+  FunctionStatus readLambda0() {
+    DegradationTimeRange* range = currentRange("Lambda_0");
+    if (!range) return FATAL;
+    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
+      if (!valueLine("Lambda_0")) return FATAL;
+      float value;
+      if (!parseFloats(line_, 1, &value)) return notNumber("Lambda_0");
+      range->Lambda_0[c] = value;
+    }
+    return SUCCESS;
+  }
+
+  FunctionStatus readT0() {
+    self_->JULY_3_1995 = UTC{0, 0};
+    if (!valueLine("T_0")) return FATAL;
+    if (ASCII_2_UTC(line_.substr(0, 24).c_str(), &self_->JULY_3_1995) != SUCCESS) {
+      logDegradation("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
+                     "check degradation parameter file");
+      return FATAL;
+    }
+    t0Read_ = true;
+    return SUCCESS;
+  }
+
+  FunctionStatus readDim() {
+    DegradationTimeRange* range = currentRange("Dim");
+    if (!range) return FATAL;
+    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
+      if (!valueLine("Dim")) return FATAL;
+      const char* p = line_.c_str();
+      int columns, rows;
+      if (!parseInt(&p, &columns) || !parseInt(&p, &rows)) return notNumber("Dim");
+      if (columns < 0 || columns > DEGRADATION_MAX_COLUMNS || rows < 0 ||
+          rows > DEGRADATION_MAX_ROWS)
+        return inconsistent(
+            "5.5__391",
+            strfmt("Dim of %s is %d columns and %d rows, at most %d columns and %d rows allowed",
+                   channelKeyword(c).c_str(), columns, rows, DEGRADATION_MAX_COLUMNS,
+                   DEGRADATION_MAX_ROWS));
+      range->columns[c] = static_cast<int16_t>(columns);
+      range->rows[c] = static_cast<int16_t>(rows);
+    }
+    range->dimRead = true;
+    return SUCCESS;
+  }
+
+  FunctionStatus readMatrix(int c) {
+    const std::string keyword = channelKeyword(c);
+    DegradationTimeRange* range = currentRange(keyword.c_str());
+    if (!range) return FATAL;
+    if (!range->dimRead) return inconsistent("5.5__390", keyword + " before Dim");
+    const int columns = range->columns[c];
+    for (int s = 0; s < range->rows[c]; ++s) {
+      if (!valueLine(keyword.c_str())) return FATAL;
+      // The line break belongs to the last word, so a blank before it is a
+      // word of its own.
+      if (count_words_in_string(line_.c_str()) != columns) {
+        logDegradation("5.5__388", KIND_OPEN,
+                       "Degradation parameter file inconsistent - Dimension of matrix and " +
+                           keyword + " don't match");
+        return FATAL;
+      }
+      float values[DEGRADATION_MAX_COLUMNS];
+      if (!parseFloats(line_, columns, values)) return notNumber(keyword.c_str());
+      for (int k = 0; k < columns; ++k) range->matrix[c][s][k] = values[k];
+    }
+    return SUCCESS;
+  }
+
+  ParameterFile& file_;
+  DegradationParameter* self_;
+  float* version_;
+  std::string line_;
+  bool t0Read_ = false;
+};
+
+// The wavelength polynomial of one channel at one time: its coefficients a_s
+// (each a polynomial in the days since T_0) and the reference wavelength.
+struct WavelengthPolynomial {
+  int rows;
+  double a[DEGRADATION_MAX_ROWS];
+  double Lambda_0;
+};
+
+// Days from T_0 to t; a time before T_0 gives a negative difference.
+FunctionStatus daysSinceT0(const UTC& t, const UTC& t0, double* days) {
+  const bool before = UTC_Comp('<', t, t0) != 0;
+  UTC difference;
+  const FunctionStatus status = before ? UTC_Sub(t0, t, &difference) : UTC_Sub(t, t0, &difference);
+  if (status != SUCCESS) return status;
+  const double magnitude = difference.days + difference.milliseconds / MS_PER_DAY;
+  *days = before ? -magnitude : magnitude;
+  return SUCCESS;
+}
+
+FunctionStatus wavelengthPolynomial(const DegradationParameter* self, int channel, const UTC& t,
+                                    WavelengthPolynomial* poly) {
+  const DegradationTimeRange* range = nullptr;
+  for (const DegradationTimeRange& r : self->time_range)
+    if (UTC_Comp('<', r.start, t) && UTC_Comp('>', r.end, t)) {
+      range = &r;
+      break;
+    }
+  if (range == nullptr) {
+    logDegradation("5.5__498", KIND_NONE, "No degradation parameters found for given time");
+    return FATAL;
+  }
+  double dt;
+  if (daysSinceT0(t, self->JULY_3_1995, &dt) != SUCCESS) {
+    logDegradation("5.5__510", KIND_NONE, "Cannot compute time difference t - t0");
+    return FATAL;
+  }
+  poly->rows = range->rows[channel];
+  poly->Lambda_0 = range->Lambda_0[channel];
+  for (int s = 0; s < poly->rows; ++s) {
+    double a = 0.0;
+    for (int k = 0; k < range->columns[channel]; ++k)
+      a += range->matrix[channel][s][k] * std::pow(dt, k);
+    poly->a[s] = a;
+  }
+  return SUCCESS;
+}
+
+double evaluate(const WavelengthPolynomial& poly, double wavelength) {
+  const double x = wavelength - poly.Lambda_0;
+  double p = 0.0;
+  for (int s = 0; s < poly.rows; ++s) p += poly.a[s] * std::pow(x, s);
+  return p;
 }
 
 }  // namespace
@@ -45,26 +334,165 @@ void DegradationParameter__ReportMissing(const char* module, const char* message
   std::fputs("\n", stdout);
   std::string description = "Degradation parameter file - download the latest version from ";
   description += DegradationParameter__DownloadLocation();
-  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, FATAL, 3, description, "");
+  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, FATAL, KIND_OPEN, description, "");
 }
 
-FunctionStatus DegradationParameter__ReadVersion(const char* path) {
-  FILE* f = std::fopen(path, "r");
-  if (!f) {
+FunctionStatus DegradationParameter__ReadVersion(const char* path, float* version) {
+  ParameterFile file(path);
+  if (!file.isOpen()) {
     DegradationParameter__ReportMissing("DegradationParameter", "5.5__388");
     return FATAL;
   }
   std::string line;
-  while (readLine(f, line)) {
+  while (file.readLine(line)) {
     if (!beginsWith(line, "Version")) continue;
-    if (readLine(f, line)) std::sscanf(line.c_str(), "%f", &self.version);
+    if (file.readLine(line)) parseFloat(line, version);
     break;
   }
-  std::fclose(f);
   return SUCCESS;
 }
 
-FunctionStatus DegradationParameter__GetVersion(float* version) {
-  *version = self.version;
+FunctionStatus DegradationParameter__new(DegradationParameter* self, const char* path,
+                                         float* version) {
+  if (self->file_read) return SUCCESS;
+  ParameterFile file(path);
+  if (!file.isOpen()) {
+    DegradationParameter__ReportMissing("DegradationParameter", "5.5__80");
+    return FATAL;
+  }
+  self->time_range.clear();
+  DegradationReading reading(file, self, version);
+  if (reading.run() != SUCCESS) {
+    self->time_range.clear();
+    return FATAL;
+  }
+  self->file_read = 1;
+  return SUCCESS;
+}
+
+void DegradationParameter__delete(DegradationParameter* self) {
+  self->time_range.clear();
+  self->time_range.shrink_to_fit();
+  self->file_read = 0;
+}
+
+FunctionStatus DegradationParameter__getP(const DegradationParameter* self, int channel,
+                                          double wavelength, const UTC* t, double* p) {
+  WavelengthPolynomial poly;
+  if (wavelengthPolynomial(self, channel, *t, &poly) != SUCCESS) return FATAL;
+  *p = evaluate(poly, wavelength);
+  return SUCCESS;
+}
+
+FunctionStatus DegradationParameter__Apply(const DegradationParameter* self,
+                                           ConstRowSpan wavelengths, RowSpan values,
+                                           const UTC* t, BandView view) {
+  if (view.first > view.last) return SUCCESS;
+  // The factor's time part does not depend on the pixel, so a failure would
+  // come at the first pixel: nothing is divided then.
+  WavelengthPolynomial poly;
+  if (wavelengthPolynomial(self, view.channel, *t, &poly) != SUCCESS) {
+    logDegradation("1.5__2207", KIND_NONE, "cannot get P_Degradation");
+    return FATAL;
+  }
+  for (int i = view.first; i <= view.last; ++i)
+    values[i] = to_single(values[i] / evaluate(poly, wavelengths[i]));
+  return SUCCESS;
+}
+
+namespace {
+
+void logBsdf(const char* messageId, int status, int kind, const std::string& description,
+             const char* action = "") {
+  Log__Msg(LOG_LEVEL_0_TO_1, "BSDF", messageId, status, kind, description, action);
+}
+
+// The product's software version as a number; false when the text holds
+// none or one beyond single precision.
+bool productVersion(const char softwareVersion[5], float* version) {
+  char text[6] = {0};
+  std::memcpy(text, softwareVersion, strnlen(softwareVersion, 5));
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || errno == ERANGE || std::fabs(v) > FLT_MAX) return false;
+  *version = static_cast<float>(v);
+  return true;
+}
+
+// What the azimuth correction needs of the pairs: enough points for an Akima
+// curve, within the record, over strictly ascending wavelengths.
+FunctionStatus checkPairs(const AzimuthCorrection& ac) {
+  if (ac.n < AZIMUTH_CORR_MIN_PAIRS || ac.n > AZIMUTH_CORR_MAX_PAIRS) {
+    logBsdf("5.3__81", FATAL, KIND_INVALID,
+            strfmt("num_BSDF_a1 %d of the asymmetric BSDF parameters, %d to %d allowed", ac.n,
+                   AZIMUTH_CORR_MIN_PAIRS, AZIMUTH_CORR_MAX_PAIRS));
+    return FATAL;
+  }
+  for (int i = 1; i < ac.n; ++i)
+    if (!(ac.wavelength[i] > ac.wavelength[i - 1])) {
+      logBsdf("5.3__82", FATAL, KIND_INVALID,
+              strfmt("BSDF_a1 wavelength %g of pair %d, not above the %g of the pair before",
+                     static_cast<double>(ac.wavelength[i]), i + 1,
+                     static_cast<double>(ac.wavelength[i - 1])));
+      return FATAL;
+    }
+  return SUCCESS;
+}
+
+}  // namespace
+
+FunctionStatus BSDF__LoadAzimuthCorrectionParameters(DegradationParameter* self, const char* path,
+                                                     BSDF bsdfRecord,
+                                                     const char softwareVersion[5]) {
+  if (self->bsdf_file_read) return SUCCESS;
+  ParameterFile file(path);
+  if (!file.isOpen()) {
+    DegradationParameter__ReportMissing("BSDF", "5.3__80");
+    return FATAL;
+  }
+  // Both versions in single precision, so that equal texts compare equal.
+  float product;
+  if (!productVersion(softwareVersion, &product)) {
+    logBsdf("5.3__80", FATAL, KIND_CALCULATE, "Cannot convert ProductVersion from string to float");
+    return FATAL;
+  }
+  AzimuthCorrection& ac = self->azimuth_corr;
+  ac.c = bsdfRecord.Coefficient[2];
+  float highest = -1.0f;
+  std::string line;
+  while (file.readLine(line)) {
+    if (beginsWith(line, "highest_BSDF_version")) {
+      // The last of the values counts.
+      while (file.readLine(line) && line != "\n" && line[0] != ' ') parseFloat(line, &highest);
+    } else if (beginsWith(line, "BSDF_a0")) {
+      if (file.readLine(line)) parseFloat(line, &ac.a0);
+    } else if (beginsWith(line, "num_BSDF_a1")) {
+      if (file.readLine(line)) parseInt(line, &ac.n);
+    } else if (beginsWith(line, "BSDF_a1")) {
+      // Every pair line is consumed; only those that fit the record are kept
+      // (a count beyond it is refused below).
+      for (int i = 0; i < ac.n && file.readLine(line); ++i) {
+        if (i >= AZIMUTH_CORR_MAX_PAIRS) continue;
+        const char* p = line.c_str();
+        if (parseFloat(&p, &ac.wavelength[i])) parseFloat(&p, &ac.a1[i]);
+      }
+    }
+  }
+  if (highest == -1.0f) {
+    self->bsdf_file_read = 1;
+    logBsdf("5.3__80", ERROR, KIND_READ,
+            "parameters for aymmetric BSDF correction - No correction applied");
+    return ERROR;
+  }
+  if (product > highest) {
+    self->bsdf_file_read = 1;
+    logBsdf("5.3__80", INFO, KIND_READ,
+            "parameters for aymmetric BSDF correction. SoftwareVersion too high",
+            "Aymmetric BSDF correction already applied in l1 product");
+    return ERROR;
+  }
+  if (checkPairs(ac) != SUCCESS) return FATAL;
+  self->bsdf_file_read = 1;
   return SUCCESS;
 }

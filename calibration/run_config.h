@@ -78,6 +78,10 @@ struct Config {
   const char* inputFilename;   // a word of the command line, not owned
   const char* outputFilename;  // a word of the command line, not owned
   std::string degradation_par_filename;
+  // Version of that file: read while the options are parsed, read again by
+  // the degradation reader (the last "Version" line of the file counts) and
+  // printed in every extract header.
+  float degradation_par_version;
   int qaPixelStep;
   int qaRatioPixel;
   int qaMeanPixels;

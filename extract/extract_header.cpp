@@ -1,7 +1,5 @@
 #include "extract/extract_header.h"
 
-#include "calibration/degradation_parameter.h"
-
 const char* PhotonUnits__Get() {
   return "Wavelength [nm], Irradiance [photons/s.cm^2.nm], Radiance [photons/s.sr.cm^2.nm]";
 }
@@ -50,10 +48,9 @@ FunctionStatus Filter__writeExtractHeader(const Config* c, FILE* s, int productT
     if (c->calibrationFilter[n.index]) fputs(n.word, s);
   if (c->radianceJumpFlag) fputs("Radiance_Jump_Correction ", s);
   if (c->xCorrelationFlag) fputs("Cross-Correlation ", s);
-  float version = 0.0f;
-  DegradationParameter__GetVersion(&version);
-  if (c->correctDegradationFlag == 1) fprintf(s, "Degradation_%-5.2f ", static_cast<double>(version));
-  if (c->correct_BSDF_Flag == 1) fprintf(s, "Asym_BSDF_%-5.2f ", static_cast<double>(version));
+  const double version = c->degradation_par_version;
+  if (c->correctDegradationFlag == 1) fprintf(s, "Degradation_%-5.2f ", version);
+  if (c->correct_BSDF_Flag == 1) fprintf(s, "Asym_BSDF_%-5.2f ", version);
   fputs("\nUnits\n", s);
   fputs(unitsLine(c, productType), s);
   fputs("\n", s);

@@ -161,7 +161,8 @@ struct Parser {
     refuseWithListing(opt);
     c->degradation_par_filename = file;
     if (!quiet) {
-      const FunctionStatus read = DegradationParameter__ReadVersion(file);
+      const FunctionStatus read =
+          DegradationParameter__ReadVersion(file, &c->degradation_par_version);
       if (read != SUCCESS) {
         // The reader has written its notice; the rejection adds no message.
         status = FATAL;

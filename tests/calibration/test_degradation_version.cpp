@@ -1,38 +1,19 @@
-// The version of the degradation/BSDF parameter file and the notice for a
-// missing file.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+// The version of the degradation/BSDF parameter file and the notice of every
+// reader for a missing file.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "calibration/degradation_parameter.h"
 #include "tests/common/log_capture.h"
-#include "tests/common/temp_files.h"
+#include "tests/calibration/parameter_file.h"
 
 namespace {
 
-std::string tempFile(const std::string& text) {
-  const std::string name = skarv_test::tempPath("skarv_par");
-  FILE* f = fopen(name.c_str(), "w");
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr) return name;
-  fputs(text.c_str(), f);
-  fclose(f);
-  return name;
-}
-
-float version() {
-  float v = -1;
-  EXPECT_EQ(DegradationParameter__GetVersion(&v), SUCCESS);
-  return v;
-}
-
-// The version is process-wide state, so the cases run in one order.
+// The version is the caller's: each read keeps or replaces what it holds.
 TEST(DegradationVersion, ReadKeptAndReplaced) {
-  EXPECT_EQ(version(), 0.0f) << "no file read yet";
-
+  float version = 0.0f;
   const struct {
     const char* text;
     float expected;
@@ -45,32 +26,60 @@ TEST(DegradationVersion, ReadKeptAndReplaced) {
       {"Version", 3.75f},                                                 // no value line
   };
   for (const auto& c : cases) {
-    const std::string path = tempFile(c.text);
-    EXPECT_EQ(DegradationParameter__ReadVersion(path.c_str()), SUCCESS) << c.text;
-    EXPECT_EQ(version(), c.expected) << c.text;
-    std::remove(path.c_str());
+    const ParameterFileText file(c.text);
+    EXPECT_EQ(DegradationParameter__ReadVersion(file.path(), &version), SUCCESS) << c.text;
+    EXPECT_EQ(version, c.expected) << c.text;
   }
 }
 
+// Every reader of the file gives the same notice and its own FATAL line.
 TEST(DegradationVersion, MissingFileGivesNoticeAndFatalLine) {
-  skarv_test::LogCapture log;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(DegradationParameter__ReadVersion("/nonexistent/dir/par.txt"), FATAL);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, std::string("Degradation parameter file missing - download the latest version "
-                             "from\n") +
-                     SKARV_PARAMETER_DOWNLOAD_LOCATION + "\n");
-  const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].system, "LEVEL_0_TO_1");
-  EXPECT_EQ(lines[0].module, "DegradationParameter");
-  EXPECT_EQ(lines[0].messageId, "5.5__388");
-  EXPECT_EQ(lines[0].status, "FATAL");
-  EXPECT_EQ(lines[0].description,
-            std::string("Can't open Degradation parameter file - download the latest version "
-                        "from ") +
-                SKARV_PARAMETER_DOWNLOAD_LOCATION);
-  EXPECT_EQ(lines[0].action, "Check the file ");
+  const char* const missing = "/nonexistent/dir/par.txt";
+  const BSDF bsdf{};
+  const struct {
+    const char* reader;
+    std::function<FunctionStatus()> read;
+    const char* module;
+    const char* messageId;
+  } cases[] = {
+      {"version", [&] {
+         float version = 0.0f;
+         return DegradationParameter__ReadVersion(missing, &version);
+       },
+       "DegradationParameter", "5.5__388"},
+      {"degradation", [&] {
+         DegradationParameter self{};
+         float version = 0.0f;
+         return DegradationParameter__new(&self, missing, &version);
+       },
+       "DegradationParameter", "5.5__80"},
+      {"bsdf", [&] {
+         DegradationParameter self{};
+         return BSDF__LoadAzimuthCorrectionParameters(&self, missing, bsdf, "2.21");
+       },
+       "BSDF", "5.3__80"},
+  };
+  for (const auto& c : cases) {
+    skarv_test::LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.read(), FATAL) << c.reader;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, std::string("Degradation parameter file missing - download the latest version "
+                               "from\n") +
+                       SKARV_PARAMETER_DOWNLOAD_LOCATION + "\n")
+        << c.reader;
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << c.reader;
+    EXPECT_EQ(lines[0].system, "LEVEL_0_TO_1");
+    EXPECT_EQ(lines[0].module, c.module);
+    EXPECT_EQ(lines[0].messageId, c.messageId);
+    EXPECT_EQ(lines[0].status, "FATAL");
+    EXPECT_EQ(lines[0].description,
+              std::string("Can't open Degradation parameter file - download the latest version "
+                          "from ") +
+                  SKARV_PARAMETER_DOWNLOAD_LOCATION);
+    EXPECT_EQ(lines[0].action, "Check the file ");
+  }
 }
 
 TEST(DegradationVersion, DownloadLocationIsTheBuildSetting) {

@@ -51,6 +51,17 @@ TEST_P(HeaderCase, NamesAndUnits) {
 INSTANTIATE_TEST_SUITE_P(Header, HeaderCase, testing::ValuesIn(kHeaders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The parameter file's version is the one the run configuration holds: the
+// option parser's read, or the degradation reader's later one.
+TEST(Header, ParameterFileVersionOfTheConfiguration) {
+  ConfigPtr c(Config__new());
+  c->correctDegradationFlag = 1;
+  c->correct_BSDF_Flag = 1;
+  c->degradation_par_version = 2.2f;
+  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, 0), SUCCESS); }),
+            extractHeader("Degradation_2.20  Asym_BSDF_2.20  ", UNITS_NONE));
+}
+
 TEST(Header, WriteErrorIsFatal) {
   ConfigPtr c(Config__new());
   FILE* readOnly = fopen("/dev/null", "r");
