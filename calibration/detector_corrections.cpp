@@ -294,7 +294,9 @@ void StrayLight__Correction(const StraylightCharacteristic* straylight, int chan
   }
 }
 
-FunctionStatus StrayLight__CheckGhosts(const StraylightCharacteristic* straylight) {
+FunctionStatus StrayLight__CheckGhosts(const Config* config,
+                                       const StraylightCharacteristic* straylight) {
+  if (!config->calibrationFilter[CAL_STRAYLIGHT]) return SUCCESS;
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
     for (int g = 0; g < 2; ++g) {
       const StraylightGhost& ghost = straylight->Ghost[c][g];

@@ -463,8 +463,12 @@ TEST(StrayLight, GhostsOutsideTheRowAreRefusedBeforeAnyMeasurement) {
   for (const Case& c : cases) {
     Straylight sl(1);
     sl.s.Ghost[c.channel][c.ghost] = {c.symmetry, 0, 0.0f, c.energy};
+    Config config{};
     LogCapture log;
-    const FunctionStatus status = StrayLight__CheckGhosts(&sl.s);
+    // Without the straylight step nothing is refused.
+    EXPECT_EQ(StrayLight__CheckGhosts(&config, &sl.s), SUCCESS);
+    config.calibrationFilter[CAL_STRAYLIGHT] = 1;
+    const FunctionStatus status = StrayLight__CheckGhosts(&config, &sl.s);
     if (c.line.empty()) {
       EXPECT_EQ(status, SUCCESS) << c.symmetry;
       EXPECT_TRUE(log.lines().empty());

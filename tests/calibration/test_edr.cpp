@@ -303,6 +303,21 @@ TEST(EdrReading, EachIndexCheckEndsTheReadingWithItsLine) {
   }
 }
 
+TEST(EdrReading, AnUnreadableParameterRecordEndsTheReading) {
+  OpenProduct op(presetProduct(1), PRODUCT_EARTHSHINE);
+  ASSERT_EQ(op.status, SUCCESS);
+  op.config.FilePosPCD = static_cast<off_t>(op.built.bytes.size());  // past the end
+  auto edr = newEdr(op.config);
+  LogCapture log;
+  ASSERT_EQ(readMeasurement(op, *edr, 0), FATAL);
+  const auto lines = linesOf(log);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"5.1__205 Can't read PCD from level 1 product file",
+                                      "5.3__805 Can't read PCD or SCD or MCD from level 1 product file"}));
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(edr->DR.BandPresent[b], 0);
+}
+
 TEST(EdrReading, BandIndexEqualToTheRecordCountStopsBeforeAnyCountOfThatBand) {
   OpenProduct op(presetProduct(1, [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_3] = 1; }),
                  PRODUCT_EARTHSHINE);
