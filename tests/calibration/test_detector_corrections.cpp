@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibration/detector_corrections.h"
+#include "calibration/edr.h"
 #include "tests/calibration/calibration_fixture.h"
 #include "tests/common/log_capture.h"
 #include "tests/testsupport/calibration_preset.h"
@@ -487,4 +488,39 @@ TEST(StrayLight, GhostsOutsideTheRowAreRefusedBeforeAnyMeasurement) {
       EXPECT_EQ(signal[1023], 1.0f);
     }
   }
+}
+
+// ------------------------------------------------- the preset, end to end
+
+TEST(DetectorCorrections, PresetMeasurementWorkedByHand) {
+  // Counts 1100, dark current 100, gain 2, no straylight, no FPA factor for
+  // 1.5 s: (1100 - 100) * 2 = 2000 on every pixel of every band.
+  ProductDesc d = calibrationProduct();
+  addMeasurements(d, calibrationMeasurements(d, 2, 0, 0));
+  OpenProduct op(buildProduct(d), PRODUCT_EARTHSHINE);
+  ASSERT_EQ(op.status, SUCCESS);
+  ASSERT_EQ(peltierNoise(op), SUCCESS);
+  auto edr = std::make_unique<EDR>();
+  EDR__Init(&op.config, -1, edr.get());
+  edr->DR.MeasurementNumber = 1;
+  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.config, op.product.get(), 1), SUCCESS);
+  const FCD& fcd = op.product->FCD;
+  const BandTable bands = BandTable__of(&fcd);
+  DR& dr = edr->DR;
+  for (const BandView& v : bands) {
+    const float t = dr.Band[v.band].IntegrationTime;
+    EXPECT_EQ(t, preset::INTEGRATION_TIME);
+    EXPECT_EQ(QualityCheck__CheckSaturation(v, dr.Signal[v.channel], dr.PixelFlag[v.channel]), 0);
+    LeakageC__Apply(&fcd.LeakageC[edr->PixelPar.LeakageParameterIndex], v, dr.Signal[v.channel]);
+    FPA__Apply(&fcd.FPA, static_cast<int16_t>(dr.MeasurementNumber), t, v, dr.Signal[v.channel]);
+    FixedC__Apply(&fcd.FixedC, v, dr.Signal[v.channel]);
+  }
+  for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+    StrayLight__Correction(&fcd.StraylightCharacteristic, c, dr.Signal[c], 1.5f, 1.5f, bands);
+  for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+    for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) ASSERT_EQ(dr.Signal[c][p], 2000.0f) << c << " " << p;
+  float pmd[16];
+  for (float& r : pmd) r = preset::PMD_READOUT;
+  LeakageC__ApplyPMD(&fcd.LeakageC[0], 2, pmd);
+  EXPECT_EQ(pmd[15], 470.0f);
 }
