@@ -153,22 +153,26 @@ void svdcmp(Matrix a, int16_t m, int16_t n, Vector w, Matrix v, FunctionStatus& 
         if (std::fabs(w[nm]) + anorm == anorm) break;
       }
       if (cancel) {
+        // w[nm] is negligible, so rv1[l] is rotated away from the left: each
+        // rotation of rows nm and i keeps c * rv1[i] on the superdiagonal and
+        // carries f = s * rv1[i] on along row nm (the first, with c = 0, moves
+        // rv1[l] there whole). Once f is negligible the rest stays as it is.
         double c = 0.0, s = 1.0;
         for (int i = l; i <= k; ++i) {
           const double f = s * rv1[i];
-          if (std::fabs(f) + anorm != anorm) {
-            g = w[i];
-            double h = pythag(f, g);
-            w[i] = h;
-            h = 1.0 / h;
-            c = g * h;
-            s = -f * h;
-            for (int j = 1; j <= m; ++j) {
-              const double y = a[j][nm];
-              const double z = a[j][i];
-              a[j][nm] = y * c + z * s;
-              a[j][i] = z * c - y * s;
-            }
+          rv1[i] = c * rv1[i];
+          if (std::fabs(f) + anorm == anorm) break;
+          g = w[i];
+          double h = pythag(f, g);
+          w[i] = h;
+          h = 1.0 / h;
+          c = g * h;
+          s = -f * h;
+          for (int j = 1; j <= m; ++j) {
+            const double y = a[j][nm];
+            const double z = a[j][i];
+            a[j][nm] = y * c + z * s;
+            a[j][i] = z * c - y * s;
           }
         }
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -195,35 +196,95 @@ TEST_F(SvdTest, DecompositionThatNeverConvergesFailsTheFit) {
   EXPECT_EQ(log.lines(), expected);
 }
 
+namespace {
+
+// Decomposes the rows of A and checks the routine's contract: U * diag(w) *
+// V-transposed gives A back to rounding, w is non-negative, V is orthogonal
+// and the columns of U that belong to non-zero singular values are
+// orthonormal. Returns the singular values.
+std::vector<double> expectDecompositionReproduces(const std::vector<std::vector<double>>& A) {
+  const int16_t m = static_cast<int16_t>(A.size()), n = static_cast<int16_t>(A[0].size());
+  TestMatrix a(m, n), v(n, n);
+  TestVector w(n);
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= n; ++j) a[i][j] = A[i - 1][j - 1];
+  FunctionStatus status = INFO;
+  svdcmp(a.m, m, n, w.v, v.m, status);
+  EXPECT_EQ(status, SUCCESS);
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= n; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= n; ++k) s += a[i][k] * w[k] * v[j][k];
+      EXPECT_NEAR(s, A[i - 1][j - 1], 1e-12) << i << "," << j;
+    }
+  for (int p = 1; p <= n; ++p) {
+    EXPECT_GE(w[p], 0.0) << p;
+    for (int q = 1; q <= n; ++q) {
+      double vv = 0.0;
+      for (int i = 1; i <= n; ++i) vv += v[i][p] * v[i][q];
+      EXPECT_NEAR(vv, p == q ? 1.0 : 0.0, 1e-12) << p << "," << q;
+      if (w[p] == 0.0 || w[q] == 0.0) continue;
+      double uu = 0.0;
+      for (int i = 1; i <= m; ++i) uu += a[i][p] * a[i][q];
+      EXPECT_NEAR(uu, p == q ? 1.0 : 0.0, 1e-12) << p << "," << q;
+    }
+  }
+  std::vector<double> values;
+  for (int j = 1; j <= n; ++j) values.push_back(w[j]);
+  return values;
+}
+
+// The rows (0, 1, x, x^2) at x = 0, 0.1, ..., 0.7: the first column is zero.
+std::vector<std::vector<double>> zeroThenQuadraticRows() {
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < 8; ++i) {
+    const double x = i / 10.0;
+    rows.push_back({0.0, 1.0, x, x * x});
+  }
+  return rows;
+}
+
+void zeroThenQuadratic(double x, Vector p, int) {
+  p[1] = 0.0;
+  p[2] = 1.0;
+  p[3] = x;
+  p[4] = x * x;
+}
+
+}  // namespace
+
 // A = [[3, 2], [2, 3], [2, -2]]: A^T A = [[17, 8], [8, 17]] with eigenvalues
 // 25 and 9, so the singular values are 5 and 3.
 TEST_F(SvdTest, DecompositionReproducesTheMatrix) {
-  const double A[3][2] = {{3, 2}, {2, 3}, {2, -2}};
-  TestMatrix a(3, 2), v(2, 2);
-  TestVector w(2);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 2; ++j) a[i][j] = A[i - 1][j - 1];
-  FunctionStatus status = INFO;
-  svdcmp(a.m, 3, 2, w.v, v.m, status);
-  ASSERT_EQ(status, SUCCESS);
-  const double big = std::max(w[1], w[2]), small = std::min(w[1], w[2]);
-  EXPECT_NEAR(big, 5.0, 1e-12);
-  EXPECT_NEAR(small, 3.0, 1e-12);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 2; ++j) {
-      double s = 0.0;
-      for (int k = 1; k <= 2; ++k) s += a[i][k] * w[k] * v[j][k];
-      EXPECT_NEAR(s, A[i - 1][j - 1], 1e-12) << i << "," << j;
-    }
-  // Columns of U and of V are orthonormal.
-  for (int p = 1; p <= 2; ++p)
-    for (int q = 1; q <= 2; ++q) {
-      double uu = 0.0, vv = 0.0;
-      for (int i = 1; i <= 3; ++i) uu += a[i][p] * a[i][q];
-      for (int i = 1; i <= 2; ++i) vv += v[i][p] * v[i][q];
-      EXPECT_NEAR(uu, p == q ? 1.0 : 0.0, 1e-12);
-      EXPECT_NEAR(vv, p == q ? 1.0 : 0.0, 1e-12);
-    }
+  const std::vector<double> w = expectDecompositionReproduces({{3, 2}, {2, 3}, {2, -2}});
+  EXPECT_NEAR(std::max(w[0], w[1]), 5.0, 1e-12);
+  EXPECT_NEAR(std::min(w[0], w[1]), 3.0, 1e-12);
+}
+
+// A zero first column leaves a zero on the diagonal of the bidiagonal form
+// with more of the superdiagonal after it, which the decomposition must
+// rotate away without losing the rest of the matrix.
+TEST_F(SvdTest, DecompositionWithAZeroFirstColumnReproducesTheMatrix) {
+  const std::vector<double> w = expectDecompositionReproduces(zeroThenQuadraticRows());
+  EXPECT_EQ(std::count(w.begin(), w.end(), 0.0), 1);
+}
+
+// 1 + 2x + 3x^2 at x = 0, 0.1, ..., 0.7 with the basis (0, 1, x, x^2): the
+// zero basis function gets 0 and the others the polynomial's coefficients.
+TEST_F(SvdTest, FitWithAZeroFirstBasisFunctionGivesTheOtherCoefficients) {
+  std::vector<double> xs, ys;
+  for (const auto& row : zeroThenQuadraticRows()) {
+    xs.push_back(row[2]);
+    ys.push_back(1.0 + 2.0 * row[2] + 3.0 * row[3]);
+  }
+  Fit fit(xs, ys, 1.0, 4);
+  fit.run(zeroThenQuadratic);
+  ASSERT_EQ(fit.status, SUCCESS);
+  EXPECT_EQ(fit.a[1], 0.0);
+  EXPECT_NEAR(fit.a[2], 1.0, 1e-12);
+  EXPECT_NEAR(fit.a[3], 2.0, 1e-11);
+  EXPECT_NEAR(fit.a[4], 3.0, 1e-11);
+  EXPECT_NEAR(fit.chisq, 0.0, 1e-20);
 }
 
 TEST_F(SvdTest, DecompositionOfAWideMatrixIsRefusedUntouched) {
