@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* MODULE = "Config";
 
-void fatal(const char* messageId, int kind, const std::string& description,
+void fatal(const char* messageId, LogKind kind, const std::string& description,
            const char* action = "") {
   Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, kind, description, action);
 }
@@ -26,11 +26,11 @@ FunctionStatus openSideFile(Config* config, const std::string& name, const char*
                             FILE** stream, const char* openId, const char* headerId) {
   *stream = OutputFile__open(config, name.c_str(), mode);
   if (!*stream) {
-    fatal(openId, 3, strfmt("output file '%s'", name.c_str()), "permissions and try again");
+    fatal(openId, KIND_OPEN, strfmt("output file '%s'", name.c_str()), "permissions and try again");
     return FATAL;
   }
   if (Filter__writeExtractHeader(config, *stream, config->ProductType) != SUCCESS) {
-    fatal(headerId, 6, "Extract Header in extract level 1 product");
+    fatal(headerId, KIND_WRITE, "Extract Header in extract level 1 product");
     return FATAL;
   }
   return SUCCESS;
@@ -41,7 +41,7 @@ FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char*
   const FunctionStatus closed = OutputFile__close(*stream);
   *stream = nullptr;
   if (closed != SUCCESS) {
-    fatal(messageId, 10, strfmt("file '%s'", name.c_str()));
+    fatal(messageId, KIND_CLOSE, strfmt("file '%s'", name.c_str()));
     return FATAL;
   }
   return SUCCESS;
@@ -49,7 +49,7 @@ FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char*
 
 // Work that a later version of the program provides.
 FunctionStatus notAvailable(const char* messageId, const char* work) {
-  fatal(messageId, 0, strfmt("%s is not available in this version", work));
+  fatal(messageId, KIND_NONE, strfmt("%s is not available in this version", work));
   return FATAL;
 }
 
@@ -58,12 +58,12 @@ FunctionStatus notAvailable(const char* messageId, const char* work) {
 FunctionStatus Config__openLevel_1_ProductStream(Config* config) {
   config->Level_1_ProductStream = fopen(config->inputFilename, "rb");
   if (!config->Level_1_ProductStream) {
-    fatal("5.7__719", 3, strfmt("input file '%s'", config->inputFilename),
+    fatal("5.7__719", KIND_OPEN, strfmt("input file '%s'", config->inputFilename),
           "permissions and try again");
     return FATAL;
   }
   if (File__getSize(config->Level_1_ProductStream, &config->ProductSize) != SUCCESS) {
-    fatal("5.7__726", 0, "Error getting file size of Level 1 Product");
+    fatal("5.7__726", KIND_NONE, "Error getting file size of Level 1 Product");
     return FATAL;
   }
   return SUCCESS;
@@ -76,7 +76,7 @@ FunctionStatus Config__getXcdFilename(const Config* config, std::string* name) {
     case PRODUCT_SUN: ext = "scd"; break;
     case PRODUCT_MOON: ext = "mcd"; break;
     default:
-      Log__Msg(LOG_EXTRACT_DATA, MODULE, "5.7__2702", FATAL, 0, "illegal product type", "");
+      Log__Msg(LOG_EXTRACT_DATA, MODULE, "5.7__2702", FATAL, KIND_NONE, "illegal product type", "");
       return FATAL;
   }
   *name = strfmt("%s.%s", config->outputFilename, ext);
@@ -92,12 +92,12 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
   if (!product) return FATAL;  // the allocation has written its line
 
   if (Config__openLevel_1_ProductStream(config) != SUCCESS) {
-    fatal("5.7__1221", 5, "Error reading level 1 product");
+    fatal("5.7__1221", KIND_READ, "Error reading level 1 product");
     return FATAL;
   }
   if (Level_1_Product__readStatic(product.get(), config->Level_1_ProductStream, convert) !=
       SUCCESS) {
-    fatal("5.7__1235", 5, " PIR, FSR1, SPH1, FCD from Level 1 Product");
+    fatal("5.7__1235", KIND_READ, " PIR, FSR1, SPH1, FCD from Level 1 Product");
     return FATAL;
   }
 
@@ -130,7 +130,7 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
 
   int type = PRODUCT_ILLEGAL;
   if (Filter__getProductType(config, &type) != SUCCESS) {
-    fatal("5.7__1365", 0, "undefined extracted product type");
+    fatal("5.7__1365", KIND_NONE, "undefined extracted product type");
     return FATAL;
   }
 
@@ -167,18 +167,19 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
       // selection.
       if (Config__init(config, type, w.readTime, w.start, w.count, w.size, startBandData,
                        fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, convert) != SUCCESS) {
-        fatal(w.selectionId, 0, "Cannot find the required pixel range in the level 1 product");
+        fatal(w.selectionId, KIND_NONE,
+              "Cannot find the required pixel range in the level 1 product");
         return FATAL;
       }
       if (notAvailable("5.7__1390", "The extraction loop") != SUCCESS) {
-        fatal(w.extractionId, 6, w.extractionText);
+        fatal(w.extractionId, KIND_WRITE, w.extractionText);
         return FATAL;
       }
       break;
     }
     case PRODUCT_INFO:
       if (Level_1_Product__showExtractInfo(product.get(), stdout, stream, convert) != SUCCESS) {
-        fatal("5.7__1489", 6, "INFO of Extract Level 1 Product");
+        fatal("5.7__1489", KIND_WRITE, "INFO of Extract Level 1 Product");
         return FATAL;
       }
       break;
@@ -186,12 +187,13 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
       if (Config__init(config, PRODUCT_EARTHSHINE, PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec,
                        fsr.PCD_Size, startBandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
                        convert) != SUCCESS) {
-        fatal("5.7__1507", 0, "Cannot find the required pixel range in the level 1 product");
+        fatal("5.7__1507", KIND_NONE,
+              "Cannot find the required pixel range in the level 1 product");
         return FATAL;
       }
       if (Config__extractGLRInfoShow(stdout, config, &product->SPH1, PRODUCT_EARTHSHINE, convert) !=
           SUCCESS) {
-        fatal("5.7__1519", 6, "Geolocation INFO of Extract Level 1 Product");
+        fatal("5.7__1519", KIND_WRITE, "Geolocation INFO of Extract Level 1 Product");
         return FATAL;
       }
       break;
@@ -207,7 +209,7 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
   const bool toStandardOutput = type <= PRODUCT_MOON && !config->qaInfoFlag &&
                                 config->outputFilename && config->outputFilename[0] == '-';
   if (toStandardOutput && OutputFile__flush(stdout) != SUCCESS) {
-    fatal("5.7__1572", 6, "extract data on standard output");
+    fatal("5.7__1572", KIND_WRITE, "extract data on standard output");
     return FATAL;
   }
   return SUCCESS;

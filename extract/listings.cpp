@@ -11,7 +11,7 @@
 
 namespace {
 
-void logLine(int system, const char* module, const char* messageId, int status, int kind,
+void logLine(LogSystem system, const char* module, const char* messageId, int status, LogKind kind,
              const char* description) {
   Log__Msg(system, module, messageId, status, kind, description, "");
 }

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
 
   if (Config__extract(config, 1, 1, 1, 0, 1) != SUCCESS) {
     status = FATAL;
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, 0, "Error extracting level 1 product",
-             "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
+             "Error extracting level 1 product", "");
   }
 
   Log__Close();

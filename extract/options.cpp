@@ -166,7 +166,8 @@ struct Parser {
       if (read != SUCCESS) {
         // The reader has written its notice; the rejection adds no message.
         status = FATAL;
-        Log__Msg(LOG_LEVEL_0_TO_1, "Filter", "5.5__1746", read, 5, "Degradation parameters", "");
+        Log__Msg(LOG_LEVEL_0_TO_1, "Filter", "5.5__1746", read, KIND_READ,
+                 "Degradation parameters", "");
       }
     }
     if (optind >= argc)
@@ -572,7 +573,7 @@ FunctionStatus Filter__getProductType(const Config* c, int* productType) {
     *productType = PRODUCT_INFO;
   else {
     *productType = PRODUCT_ILLEGAL;
-    Log__Msg(LOG_EXTRACT_DATA, "Filter", "5.17__1015", FATAL, 0,
+    Log__Msg(LOG_EXTRACT_DATA, "Filter", "5.17__1015", FATAL, KIND_NONE,
              "program error illegal product type", "");
     return FATAL;
   }

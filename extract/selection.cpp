@@ -12,12 +12,12 @@ namespace {
 
 using product_io::utcText;
 
-void logConfig(const char* messageId, int status, int kind, const std::string& description,
+void logConfig(const char* messageId, int status, LogKind kind, const std::string& description,
                const std::string& action = "") {
   Log__Msg(LOG_EXTRACT_DATA, "Config", messageId, status, kind, description, action.c_str());
 }
 
-void logPcd(const char* messageId, int kind, const std::string& description) {
+void logPcd(const char* messageId, LogKind kind, const std::string& description) {
   Log__Msg(LOG_EXTRACT_DATA, "PCD", messageId, FATAL, kind, description, "");
 }
 

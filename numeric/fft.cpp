@@ -132,7 +132,7 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
   status = SUCCESS;
   // The work vector holds 2n values, and its bound must fit 16 bits.
   if (2 * int{n} > INT16_MAX) {
-    Log__Msg(0, "convlv", "5.1_77", ERROR, 15,
+    Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_77", ERROR, KIND_INVALID,
              strfmt("number of points: %d (at most %d)", n, INT16_MAX / 2), "");
     status = ERROR;
     return;
@@ -153,7 +153,8 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
     } else if (isign == -1) {
       const double mag2 = a * a + b * b;
       if (mag2 == 0.0) {
-        Log__Msg(0, "convlv", "5.1_69", ERROR, 14, "Deconvolving at response zero", "");
+        Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_69", ERROR, KIND_NUMERICAL,
+                 "Deconvolving at response zero", "");
         status = ERROR;
         vector__delete(fft, 1, n2);
         return;
@@ -161,7 +162,8 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
       ans[i - 1] = (fft[i - 1] * a + fft[i] * b) / mag2 / no2;
       ans[i] = (fft[i] * a - fft[i - 1] * b) / mag2 / no2;
     } else {
-      Log__Msg(0, "convlv", "5.1_76", ERROR, 14, "No meaning for ISIGN", "");
+      Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_76", ERROR, KIND_NUMERICAL, "No meaning for ISIGN",
+               "");
       status = ERROR;
       vector__delete(fft, 1, n2);
       return;

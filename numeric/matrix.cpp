@@ -10,7 +10,7 @@ namespace {
 
 // Every routine that allocates relies on never seeing a null handle.
 [[noreturn]] void allocationFailed(const char* module, const char* messageId, const char* what) {
-  Log__Msg(0, module, messageId, FATAL, 12, what, "");
+  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, FATAL, KIND_ALLOCATE, what, "");
   std::exit(-1);
 }
 

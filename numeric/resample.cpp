@@ -34,7 +34,7 @@ void reserveAtLeast(std::vector<double>& v, int places, int initial) {
 }
 
 void logInvalid(const char* module, const char* messageId, const std::string& what) {
-  Log__Msg(0, module, messageId, ERROR, 15, what, "");
+  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, ERROR, KIND_INVALID, what, "");
 }
 
 // Whether n lies in least..most; a count outside is logged.
@@ -234,7 +234,7 @@ void fit_grid_spline(const float* x, const float* y, int n, const float* xq, flo
       yq[j] = static_cast<float>(result);
   }
   if (sameCount > 0)
-    Log__Msg(0, "fit_grid_spline", "3.1_55", ERROR, 14,
+    Log__Msg(LOG_LEVEL_0_TO_1, "fit_grid_spline", "3.1_55", ERROR, KIND_NUMERICAL,
              strfmt("%d times X_high and X_low were the same in splint", sameCount), "");
 }
 

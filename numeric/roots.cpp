@@ -37,7 +37,7 @@ double rtbis(RealFunction f, double x1, double x2, double xacc, FunctionStatus& 
     if (fmid <= 0.0) r = xmid;
     if (std::fabs(dx) < xacc || fmid == 0.0) return r;
   }
-  Log__Msg(0, "rtbis", "5.1_61", ERROR, 14, "Too many bisections", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "rtbis", "5.1_61", ERROR, KIND_NUMERICAL, "Too many bisections", "");
   status = ERROR;
   return r;
 }
@@ -105,7 +105,8 @@ double zbrent(RealFunction f, double x1, double x2, double tol, FunctionStatus& 
       b += withSignOf(tol1, xm);
     fb = f(b);
   }
-  Log__Msg(0, "zbrent", "5.1_106", ERROR, 14, "Maximum number of iterations exceeded", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "zbrent", "5.1_106", ERROR, KIND_NUMERICAL,
+           "Maximum number of iterations exceeded", "");
   status = ERROR;
   return b;
 }
@@ -180,7 +181,7 @@ double brent(double ax, double bx, double cx, RealFunction f, double tol, double
       }
     }
   }
-  Log__Msg(0, "brent", "5.1_109", ERROR, 14, "Too many iterations", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "brent", "5.1_109", ERROR, KIND_NUMERICAL, "Too many iterations", "");
   status = ERROR;
   xmin = x;
   return fx;

@@ -22,7 +22,7 @@ void splint(Vector xa, Vector ya, Vector y2a, int16_t n, double xq, double& resu
   // Without points there is no bracket, as with two equal abscissae.
   const double h = (n < 1) ? 0.0 : xa[khi] - xa[klo];
   if (h == 0.0) {
-    Log__Msg(0, "splint", "5.1_55", ERROR, 14, "Bad XA input", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "splint", "5.1_55", ERROR, KIND_NUMERICAL, "Bad XA input", "");
     status = ERROR;
     return;
   }

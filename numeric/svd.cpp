@@ -28,7 +28,8 @@ double withSignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::f
 void svdcmp(Matrix a, int16_t m, int16_t n, Vector w, Matrix v, FunctionStatus& status) {
   status = SUCCESS;
   if (m < n) {
-    Log__Msg(0, "svdcmp", "5.1_65", ERROR, 14, "You must augment A with extra zero rows", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "svdcmp", "5.1_65", ERROR, KIND_NUMERICAL,
+             "You must augment A with extra zero rows", "");
     status = ERROR;
     return;
   }
@@ -186,7 +187,7 @@ void svdcmp(Matrix a, int16_t m, int16_t n, Vector w, Matrix v, FunctionStatus& 
         break;
       }
       if (its == 30) {
-        Log__Msg(0, "svdcmp", "5.1_197", ERROR, 14,
+        Log__Msg(LOG_LEVEL_0_TO_1, "svdcmp", "5.1_197", ERROR, KIND_NUMERICAL,
                  "Maximum number of iterations exceeded and no convergence", "");
         status = ERROR;
         vector__delete(rv1, 1, n);
@@ -279,7 +280,8 @@ void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma,
   }
   svdcmp(u, ndata, ma, w, v, status);
   if (status == ERROR || status == FATAL) {
-    Log__Msg(0, "svdfit", "5.1_69", status, 14, "Can't compute a singular value descomposition", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "svdfit", "5.1_69", status, KIND_NUMERICAL,
+             "Can't compute a singular value descomposition", "");
     vector__delete(afunc, 1, ma);
     vector__delete(b, 1, ndata);
     return;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr char MODULE[] = "PixelPar";
 
-void fatal(const char* messageId, int kind, const char* description) {
+void fatal(const char* messageId, LogKind kind, const char* description) {
   Log__Msg(LOG_EXTRACT_DATA, MODULE, messageId, FATAL, kind, description, "");
 }
 

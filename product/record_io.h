@@ -30,7 +30,7 @@ inline int bytesSince(FILE* stream, off_t start) {
 }
 
 // Every line of the product records goes to system 0 with an empty action.
-inline void logLine(const char* module, const char* messageId, int status, int kind,
+inline void logLine(const char* module, const char* messageId, int status, LogKind kind,
                     const std::string& description) {
   Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, status, kind, description, "");
 }

@@ -19,8 +19,8 @@ constexpr int ChannelOfBand[NUMBER_OF_BANDS] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
 
 int Band2Channel(int band) {
   if (band < 0 || band >= NUMBER_OF_BANDS) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "ScienceData", "4.1__59", FATAL, 0, "enum ScienceData_e out of range",
-             "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "ScienceData", "4.1__59", FATAL, KIND_NONE,
+             "enum ScienceData_e out of range", "");
     terminateExecution(Log__Path());
   }
   return ChannelOfBand[band];

@@ -20,7 +20,7 @@ void choose(Debug* d, int category, int level, const char* path, const char* mod
   d->stream = std::fopen(path, mode);
   if (d->stream == nullptr) {
     d->stream = stdout;
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", messageId, INFO, 3, strfmt("debug file '%s'", path),
+    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", messageId, INFO, KIND_OPEN, strfmt("debug file '%s'", path),
              "permissions");
   }
 }
@@ -59,7 +59,7 @@ void Debug__append(Debug* d, int category, int level, const char* path) {
 void Debug__close(Debug* d) {
   if (d->stream == nullptr || d->stream == stdout) return;
   if (std::fclose(d->stream) != 0)
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.1__296", INFO, 10, "debug file ", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.1__296", INFO, KIND_CLOSE, "debug file ", "");
   d->stream = nullptr;
 }
 

@@ -143,7 +143,7 @@ void Log__Msg(int system, const char* module, const char* messageId, int status,
 }
 
 void Log__Info(int system, const char* module, const char* messageId, const char* description) {
-  Log__Msg(system, module, messageId, INFO, 0, description, "");
+  Log__Msg(system, module, messageId, INFO, KIND_NONE, description, "");
 }
 
 int Log__Close() {

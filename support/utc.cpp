@@ -31,7 +31,7 @@ UTC dayAndMilliseconds(uint32_t days, int64_t ms) {
 }
 
 FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
-  Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, 0, strfmt(message, text), "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, KIND_NONE, strfmt(message, text), "");
   utc->days = 0;
   utc->milliseconds = 0;
   return FATAL;
@@ -43,7 +43,7 @@ FunctionStatus UTC__read(UTC* utc, FILE* stream, int convert) {
   size_t total = std::fread(&utc->days, 1, 4, stream);
   total += std::fread(&utc->milliseconds, 1, 4, stream);
   if (total != 8) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "5.1__994", FATAL, 5,
+    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "5.1__994", FATAL, KIND_READ,
              strfmt("UTC Time, #read bytes: %d", static_cast<int>(total)), "");
     return FATAL;
   }
@@ -180,7 +180,7 @@ int UTC_Comp(char op, UTC a, UTC b) {
     case '=':
       return (a.days == b.days && a.milliseconds == b.milliseconds) ? 1 : 0;
     default:
-      Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__170", FATAL, 0,
+      Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__170", FATAL, KIND_NONE,
                "hard error: illegal Compare Operator used", "");
       std::exit(-1);
   }
@@ -279,7 +279,7 @@ FunctionStatus Pixel2_UTC(UTC reference, uint32_t referenceCount, uint32_t perio
   double diff = static_cast<double>(count) - static_cast<double>(referenceCount);
   if (std::fabs(diff) > limit) diff = diff < 0.0 ? diff + 4294967295.0 : diff - 4294967295.0;
   if (std::fabs(diff) > limit) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__587", FATAL, 0, "illegal time correlation", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__587", FATAL, KIND_NONE, "illegal time correlation", "");
     status = FATAL;
     diff = static_cast<double>(count) - static_cast<double>(referenceCount);
   }

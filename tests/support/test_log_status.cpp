@@ -27,7 +27,7 @@ TEST(Status, Words) {
 
 TEST(Log, LineFormat) {
   LogCapture log;
-  Log__Msg(0, "UTC", "5.1__994", FATAL, 5, "UTC Time, #read bytes: 4", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "5.1__994", FATAL, KIND_READ, "UTC Time, #read bytes: 4", "");
   const auto lines = log.rawLines();
   ASSERT_EQ(lines.size(), 1u);
   char host[25];
@@ -51,11 +51,12 @@ TEST(Log, LineFormat) {
 TEST(Log, OnlyErrorAndFatalAreWritten) {
   LogCapture log;
   const std::string longText(600, '~');
-  for (int status : {INFO, WARNING, SUCCESS}) Log__Msg(2, longText.c_str(), "id", status, 1, longText.c_str(), "x");
-  Log__Info(0, "m", "id", "info text");
+  for (int status : {INFO, WARNING, SUCCESS})
+    Log__Msg(LOG_EXTRACT_DATA, longText.c_str(), "id", status, KIND_PROGRAM, longText.c_str(), "x");
+  Log__Info(LOG_LEVEL_0_TO_1, "m", "id", "info text");
   EXPECT_TRUE(log.lines().empty());
-  Log__Msg(2, "Mod", "id", WARNING, 1, "d", "");
-  Log__Msg(2, "Mod", "id", ERROR, 1, "d", "");
+  Log__Msg(LOG_EXTRACT_DATA, "Mod", "id", WARNING, KIND_PROGRAM, "d", "");
+  Log__Msg(LOG_EXTRACT_DATA, "Mod", "id", ERROR, KIND_PROGRAM, "d", "");
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   const auto& f = lines[0];
@@ -68,11 +69,12 @@ TEST(Log, OnlyErrorAndFatalAreWritten) {
 TEST(Log, FieldCuttingAndSubstitution) {
   LogCapture log;
   const std::string module40(40, 'M');
-  Log__Msg(0, module40.c_str(), "a~b", FATAL, 2, "a~b\n", "act~ion\n");
-  Log__Msg(0, "mo~d\nx", "id", FATAL, 12, "1024 bytes", "");
-  Log__Msg(0, "m", "id", FATAL, 0, "", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, module40.c_str(), "a~b", FATAL, KIND_PROBLEMS, "a~b\n", "act~ion\n");
+  Log__Msg(LOG_LEVEL_0_TO_1, "mo~d\nx", "id", FATAL, KIND_ALLOCATE, "1024 bytes", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "", "");
   const std::string longDescription(300, 'd');
-  Log__Msg(0, "m", "id", FATAL, 3, longDescription.c_str(), std::string(300, 'a').c_str());
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_OPEN, longDescription.c_str(),
+           std::string(300, 'a').c_str());
   const auto lines = log.rawLines();
   const auto parsed = log.lines();
   ASSERT_EQ(lines.size(), 4u);
@@ -103,12 +105,16 @@ TEST(Log, FieldCuttingAndSubstitution) {
 TEST(Log, KindTexts) {
   LogCapture log;
   const struct {
-    int kind;
+    LogKind kind;
     const char* prefix;
     const char* action;
-  } kinds[] = {{5, "Can't read ", ""}, {14, "Numerical Recipes error: ", "Contact the TARN level 0 to 1 development team "},
-               {15, "Invalid ", ""}, {16, "Inconstistent ", ""}, {19, "Unknown ", ""}};
-  for (const auto& k : kinds) Log__Msg(0, "m", "id", FATAL, k.kind, "x", "");
+  } kinds[] = {{KIND_READ, "Can't read ", ""},
+               {KIND_NUMERICAL, "Numerical Recipes error: ",
+                "Contact the TARN level 0 to 1 development team "},
+               {KIND_INVALID, "Invalid ", ""},
+               {KIND_INCONSISTENT, "Inconstistent ", ""},
+               {KIND_UNKNOWN, "Unknown ", ""}};
+  for (const auto& k : kinds) Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, k.kind, "x", "");
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 5u);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -124,7 +130,7 @@ TEST(Log, OpenCloseMisuse) {
     LogCapture log;
     TempDir dir;
     EXPECT_EQ(Log__Open((dir / "other.err").c_str(), 1), 0);
-    Log__Msg(0, "m", "id", FATAL, 0, "still the first log", "");
+    Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "still the first log", "");
     EXPECT_EQ(log.lines().size(), 1u);
   }
   EXPECT_EQ(Log__Close(), 0);
@@ -136,16 +142,16 @@ TEST(Log, OpenCloseMisuse) {
 
 TEST(Log, NoOpenLogWritesNothing) {
   testing::internal::CaptureStderr();
-  Log__Msg(0, "m", "id", FATAL, 0, "before any open", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "before any open", "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Log, EmptyPathIsStandardError) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Log__Open("", 1), 1);
-  Log__Msg(0, "m", "id", FATAL, 0, "to stderr", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "to stderr", "");
   EXPECT_EQ(Log__Close(), 1);
-  Log__Msg(0, "m", "id", FATAL, 0, "after close", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "after close", "");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(" ~ FATAL ~ to stderr ~ No further action needed  ~\n"), std::string::npos);
   EXPECT_EQ(err.find("after close"), std::string::npos);
@@ -154,7 +160,7 @@ TEST(Log, EmptyPathIsStandardError) {
 TEST(Log, UnopenableFileFallsBackToStandardError) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Log__Open("/nonexistent-dir/x.err", 1), 0);
-  Log__Msg(0, "m", "id", FATAL, 0, "on stderr", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "on stderr", "");
   EXPECT_EQ(Log__Close(), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("LOG ERROR - Log__Open: Can't open log file '/nonexistent-dir/x.err'. Error 2\n"),
@@ -166,8 +172,9 @@ TEST(Log, ReaderReturnsFields) {
   const std::string path = tempPath("skarv_read");
   const char* name = path.c_str();
   ASSERT_EQ(Log__Open(name, 1), 1);
-  Log__Msg(2, "Config", "5.7__1221", FATAL, 3, "file 'x'", "");
-  Log__Msg(0, std::string(31, 'm').c_str(), "id", FATAL, 0, "too long module", "");
+  Log__Msg(LOG_EXTRACT_DATA, "Config", "5.7__1221", FATAL, KIND_OPEN, "file 'x'", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, std::string(31, 'm').c_str(), "id", FATAL, KIND_NONE,
+           "too long module", "");
   Log__Close();
   ASSERT_EQ(Log__Open(name, 0), 1);
   char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
@@ -237,7 +244,8 @@ TEST(Log, ReaderTakesFieldsUpToTheirBuffers) {
   // fill 255 of 256, as do 254 action characters and the blank.
   const std::string module30(30, 'm'), description245(245, 'd'), action254(254, 'a');
   ASSERT_EQ(Log__Open(name, 1), 1);
-  Log__Msg(0, module30.c_str(), "id", FATAL, 2, description245.c_str(), action254.c_str());
+  Log__Msg(LOG_LEVEL_0_TO_1, module30.c_str(), "id", FATAL, KIND_PROBLEMS, description245.c_str(),
+           action254.c_str());
   Log__Close();
   ASSERT_EQ(Log__Open(name, 0), 1);
   char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
@@ -254,13 +262,13 @@ TEST(Log, ReaderSeesAnEmptyLineAsInvalid) {
   const std::string path = tempPath("skarv_read");
   const char* name = path.c_str();
   ASSERT_EQ(Log__Open(name, 1), 1);
-  Log__Msg(0, "m", "id", FATAL, 0, "first", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "first", "");
   Log__Close();
   std::FILE* append = std::fopen(name, "a");
   std::fputs("\n", append);
   std::fclose(append);
   ASSERT_EQ(Log__Open(name, 1), 1);
-  Log__Msg(0, "m", "id", ERROR, 0, "second", "");
+  Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", ERROR, KIND_NONE, "second", "");
   Log__Close();
   ASSERT_EQ(Log__Open(name, 0), 1);
   char date[32], host[32], sys[32], module[32], id[32], status[32], desc[256], action[256];
