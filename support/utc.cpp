@@ -16,6 +16,10 @@ constexpr int64_t DAYS_1950_TO_1970 = 7305;
 constexpr int64_t SECONDS_1950_TO_1970 = DAYS_1950_TO_1970 * 86400;
 constexpr uint32_t MS_PER_DAY = 86400000u;
 
+// The month abbreviations of the time texts, January first.
+constexpr const char* MONTHS[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
 // Seconds since 1970 in 64 bits, so that every day count of the type has its
 // true calendar date.
 int64_t unixSeconds(UTC utc) {
@@ -72,11 +76,9 @@ FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
   if (UTC_2_tm(utc, &tm) != SUCCESS) return FATAL;
   const long ms = static_cast<long>(utc.milliseconds) - 1000L * tm.tm_sec - 60000L * tm.tm_min -
                   3600000L * tm.tm_hour;
-  static const char* const mon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   char out[64];
   const int n = std::snprintf(out, sizeof out, "%.2d-%3s-%.4d %.2d:%.2d:%.2d.%.3ld", tm.tm_mday,
-                              mon[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                              MONTHS[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
                               tm.tm_sec, ms);
   if (n != 24) return FATAL;
   std::memcpy(text, out, 25);
@@ -100,11 +102,9 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
   if (year < 1970 || year > 2037)
     return rejectText("4.7__496", "year out of range (time: %s)", given, utc);
-  static const char* const mon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   int monthIndex = -1;
   for (int i = 0; i < 12; ++i)
-    if (std::strcmp(month, mon[i]) == 0) monthIndex = i;
+    if (std::strcmp(month, MONTHS[i]) == 0) monthIndex = i;
   if (monthIndex < 0) return rejectText("4.7__486", "error in month (time: %s)", given, utc);
   // A time field that cannot be read, or seconds that no whole-second count
   // can hold, leave no time to convert. Negative seconds are carried like
