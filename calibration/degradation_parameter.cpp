@@ -94,7 +94,7 @@ bool parseFloats(const std::string& line, int count, float* values) {
   return true;
 }
 
-void logDegradation(const char* messageId, int kind, const std::string& description,
+void logDegradation(const char* messageId, LogKind kind, const std::string& description,
                     const char* action = "") {
   Log__Msg(LOG_LEVEL_0_TO_1, "DegradationParameter", messageId, FATAL, kind, description, action);
 }
@@ -402,7 +402,7 @@ FunctionStatus DegradationParameter__Apply(const DegradationParameter* self,
 
 namespace {
 
-void logBsdf(const char* messageId, int status, int kind, const std::string& description,
+void logBsdf(const char* messageId, int status, LogKind kind, const std::string& description,
              const char* action = "") {
   Log__Msg(LOG_LEVEL_0_TO_1, "BSDF", messageId, status, kind, description, action);
 }

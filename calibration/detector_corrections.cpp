@@ -14,7 +14,7 @@
 
 namespace {
 
-void logLine(const char* module, const char* messageId, int status, int kind,
+void logLine(const char* module, const char* messageId, int status, LogKind kind,
              const std::string& description) {
   Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
 }

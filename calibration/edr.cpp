@@ -20,7 +20,7 @@ constexpr double INTEGRATION_TIME_UNIT = 0.09375;
 // Duration of one earthshine ground pixel, in seconds.
 constexpr double GROUND_PIXEL_TIME = 1.5;
 
-void logRead(const char* module, const char* messageId, int status, int kind,
+void logRead(const char* module, const char* messageId, int status, LogKind kind,
              const std::string& description) {
   Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
 }
