@@ -50,12 +50,14 @@ FunctionStatus PIR__generate(char* pir, int number, const char* firstText, const
   memcpy(pir + 5, digits.data(), 5);  // at least five digits are always there
   std::string counter = strfmt("%-.*u", 4, 1u);
   memcpy(pir + 10, counter.data(), 4);
-  memcpy(pir + 14, secondText, 2);
-  memcpy(pir + 16, firstText, 5);
+  // The texts are the caller's: a shorter one leaves blanks instead of
+  // whatever lies behind its end.
+  copyBlankPadded(pir + 14, 2, secondText);
+  copyBlankPadded(pir + 16, 5, firstText);
   pir[21] = ' ';
   memcpy(pir + 22, PRODUCT_CODE, 2);
-  memcpy(pir + 24, secondText + 2, 8);
-  memcpy(pir + 32, secondText + 10, 6);
+  copyBlankPadded(pir + 24, 8, secondText, 2);
+  copyBlankPadded(pir + 32, 6, secondText, 10);
   return status;
 }
 

@@ -41,6 +41,8 @@ struct FSR1 {
 FunctionStatus PIR__read(char* pir, FILE* stream);
 FunctionStatus PIR__write(const char* pir, FILE* stream);
 void PIR__show(const char* pir, FILE* stream);
+// Uses 5 characters of the first text and 16 of the second; a shorter text
+// leaves blanks in the positions it does not reach.
 FunctionStatus PIR__generate(char* pir, int number, const char* firstText, const char* secondText);
 
 FunctionStatus FSR1__read(FSR1* fsr, FILE* stream, int convert);

@@ -1,6 +1,7 @@
 #include "support/text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 std::string vstrfmt(const char* format, va_list args) {
@@ -20,4 +21,11 @@ std::string strfmt(const char* format, ...) {
   std::string out = vstrfmt(format, args);
   va_end(args);
   return out;
+}
+
+void copyBlankPadded(char* field, size_t length, const char* text, size_t from) {
+  const size_t given = text == nullptr ? 0 : strnlen(text, from + length);
+  const size_t n = given > from ? given - from : 0;
+  if (n > 0) std::memcpy(field, text + from, n);
+  std::memset(field + n, ' ', length - n);
 }

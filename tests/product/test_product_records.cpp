@@ -27,6 +27,14 @@ TEST(PirGenerate, NumberTooWideIsFatalAndKeepsFiveDigits) {
   EXPECT_EQ(std::string(pir + 5, 9), "100000001");
 }
 
+TEST(PirGenerate, ShortTextsLeaveBlanks) {
+  char pir[38];
+  EXPECT_EQ(PIR__generate(pir, 7, "AB", "0123"), SUCCESS);
+  EXPECT_EQ(std::string(pir, 38), "TYSKV" "00007" "0001" "01" "AB   " " " "L1" "23      " "      ");
+  EXPECT_EQ(PIR__generate(pir, 7, "", "0"), SUCCESS);
+  EXPECT_EQ(std::string(pir, 38), "TYSKV" "00007" "0001" "0 " "     " " " "L1" "        " "      ");
+}
+
 TEST(PirShow, TenCharactersToALine) {
   const char pir[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ab";
   EXPECT_EQ(textOf([&](FILE* out) { PIR__show(pir, out); }),

@@ -11,6 +11,7 @@
 #include "support/band.h"
 #include "support/debug.h"
 #include "support/file_util.h"
+#include "support/text.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
 
@@ -169,6 +170,23 @@ TEST(TextUtil, WordsAndRounding) {
   EXPECT_EQ(round_d(-0.7, 1.0), 0.0);
   EXPECT_EQ(round_d(1e30, 1.0), 1e30);
   EXPECT_EQ(round_f(3e20f, 0.5f), 3e20f);
+}
+
+TEST(TextUtil, BlankPaddedCopyStopsAtTheTerminator) {
+  struct Case {
+    const char* text;
+    size_t from;
+    const char* field;  // 6 characters
+  };
+  const Case cases[] = {
+      {"abcdefgh", 0, "abcdef"}, {"abc", 0, "abc   "}, {"abcdefgh", 5, "fgh   "},
+      {"abc", 5, "      "},      {"", 0, "      "},    {nullptr, 0, "      "},
+  };
+  for (const Case& c : cases) {
+    char field[7] = "xxxxxx";
+    copyBlankPadded(field, 6, c.text, c.from);
+    EXPECT_STREQ(field, c.field) << (c.text ? c.text : "(none)") << " from " << c.from;
+  }
 }
 
 TEST(PathUtil, AbsolutePath) {
