@@ -1,0 +1,29 @@
+#include "level0/sun_reference.h"
+
+#include "product/record_io.h"
+#include "support/codec.h"
+#include "support/text.h"
+
+using namespace product_io;
+
+FunctionStatus SunReference__read(float* values, FILE* stream, int convert) {
+  const int n = readBytes(values, SUN_REFERENCE_SIZE, stream);
+  if (n != SUN_REFERENCE_SIZE) {
+    logLine("SunReference", "5.1__102", FATAL, KIND_READ, strfmt("SunReference Spectrum, #read bytes: %d", n));
+    return FATAL;
+  }
+  if (convert) SunReference__Sun2Host(values);
+  return SUCCESS;
+}
+
+void SunReference__Sun2Host(float* values) {
+  for (int i = 0; i < DETECTOR_PIXELS; ++i) Sun2Host(values[i]);
+}
+
+void SunReference__show(const float* values, FILE* stream) {
+  for (int i = 0; i < PIXELS_PER_CHANNEL; ++i) {
+    fprintf(stream, "%4d", i);
+    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) fprintf(stream, "\t%f", values[c * PIXELS_PER_CHANNEL + i]);
+    fprintf(stream, "\n");
+  }
+}
