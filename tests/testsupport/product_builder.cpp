@@ -8,7 +8,13 @@ namespace skarv_test {
 
 namespace L = layout;
 
-namespace {
+void writeTimeCor(BeWriter& w, const TimeCorDesc& tc) {
+  w.u32(tc.orbitNumber);
+  w.u32(tc.days);
+  w.u32(tc.milliseconds);
+  w.u32(tc.sbt);
+  w.u32(tc.sbtPeriod);
+}
 
 void writeStateVector(BeWriter& w, const StateVectorDesc& sv) {
   w.u32(sv.days);
@@ -17,6 +23,8 @@ void writeStateVector(BeWriter& w, const StateVectorDesc& sv) {
   for (float v : sv.position) w.f32(v);
   for (float v : sv.velocity) w.f32(v);
 }
+
+namespace {
 
 void writeSpecificHeader(BeWriter& w, const SpecificHeaderDesc& s, ProductPositions& at) {
   at.sph1 = w.pos();
@@ -28,11 +36,7 @@ void writeSpecificHeader(BeWriter& w, const SpecificHeaderDesc& s, ProductPositi
   w.chars(s.keyDataVersion, L::VERSION_SIZE);
   w.i16(s.productFormatVersion);
   at.timeCor = w.pos();
-  w.u32(s.timeCor.orbitNumber);
-  w.u32(s.timeCor.days);
-  w.u32(s.timeCor.milliseconds);
-  w.u32(s.timeCor.sbt);
-  w.u32(s.timeCor.sbtPeriod);
+  writeTimeCor(w, s.timeCor);
   at.entryPoints = w.pos();
   w.i16(s.pmdEntry);
   w.i16(s.subsetCounterEntry);

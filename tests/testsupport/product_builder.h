@@ -30,6 +30,10 @@ struct StateVectorDesc {
   float velocity[3] = {0, 0, 0};
 };
 
+// The two sub-records that other records (the data-set header) hold too.
+void writeTimeCor(BeWriter& w, const TimeCorDesc& tc);
+void writeStateVector(BeWriter& w, const StateVectorDesc& sv);
+
 struct PropagatorStateDesc {
   StateVectorDesc stateVector;
   double att[3] = {0, 0, 0};
