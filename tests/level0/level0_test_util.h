@@ -32,7 +32,9 @@ class StreamOf {
 
 // A stream that takes `capacity` bytes and fails every write after them; the
 // device that is always full (capacity 0) or a buffer in memory. Unbuffered,
-// so each failing write shows at once.
+// so each failing write shows at once. A write that finds no room at all
+// transfers 0 bytes; how much of one that finds some room lands is the C
+// library's affair.
 class RefusingStream {
  public:
   explicit RefusingStream(size_t capacity) : buffer_(capacity + 1) {
