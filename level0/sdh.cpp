@@ -13,7 +13,7 @@ using namespace product_io;
 namespace {
 constexpr char MODULE[] = "SDH";
 
-FunctionStatus fail(const char* messageId, int kind, const std::string& description) {
+FunctionStatus fail(const char* messageId, LogKind kind, const std::string& description) {
   logLine(MODULE, messageId, FATAL, kind, description);
   return FATAL;
 }
