@@ -82,8 +82,13 @@ TEST(DegradationVersion, MissingFileGivesNoticeAndFatalLine) {
   }
 }
 
-TEST(DegradationVersion, DownloadLocationIsTheBuildSetting) {
-  EXPECT_STREQ(DegradationParameter__DownloadLocation(), SKARV_PARAMETER_DOWNLOAD_LOCATION);
+// The place where the current parameter file is published, as the notice
+// and the log line must name it in a build with the default setting.
+TEST(DegradationVersion, DownloadLocationIsThePublishedAddress) {
+  const char* published = "https://tarn.example.org/level_0_to_1/degradation_parameters/";
+  if (std::string(SKARV_PARAMETER_DOWNLOAD_LOCATION) != published)
+    GTEST_SKIP() << "built with another download location";
+  EXPECT_STREQ(DegradationParameter__DownloadLocation(), published);
 }
 
 }  // namespace
