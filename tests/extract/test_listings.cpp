@@ -477,6 +477,33 @@ TEST(ListingProgram, PaddedEarthshineRecordsListAsExactOnes) {
 
 // ------------------------------------------------------- damaged products
 
+namespace {
+
+// The status word of the gravest of the lines written since `before` lines
+// were there, "SUCCESS" for none: a listing or a selection that returns
+// ERROR or FATAL has said why in the log, and one that succeeds has written
+// nothing.
+std::string gravestSince(const LogCapture& log, size_t before) {
+  std::string word = "SUCCESS";
+  const std::vector<LogLine> lines = log.lines();
+  for (size_t i = before; i < lines.size(); ++i)
+    if (lines[i].status == "FATAL" || (lines[i].status == "ERROR" && word == "SUCCESS"))
+      word = lines[i].status;
+  return word;
+}
+
+// The lines that the albedo alignment writes without stopping the selection.
+bool alignmentLinesOnly(const LogCapture& log, size_t before) {
+  const std::vector<LogLine> lines = log.lines();
+  for (size_t i = before; i < lines.size(); ++i) {
+    const std::string& id = lines[i].messageId;
+    if (id != "5.7__1012" && id != "5.7__814" && id != "5.7__826") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
   ProductDesc desc = smallProduct();
   MeasurementSet set = sampleMeasurements(desc, 12, 3, 2);
@@ -500,8 +527,9 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
       continue;
     }
     ++readable;
+    size_t before = log.lines().size();
     const FunctionStatus info = Level_1_Product__showExtractInfo(product.get(), sink, stream, 1);
-    EXPECT_TRUE(info == SUCCESS || info == ERROR || info == FATAL) << round;
+    EXPECT_EQ(gravestSince(log, before), FunctionStatus2Str(info)) << round;
 
     const FSR1& fsr = product->FSR1;
     off_t start[3], bandData;
@@ -531,17 +559,31 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
           c->bottomRightCoord = {static_cast<float>(dice.between(-90, 90)), static_cast<float>(dice.between(-180, 360))};
         }
       }
+      before = log.lines().size();
       const FunctionStatus selected =
           Config__init(c, type, type == 0 ? PCD__ReadTime : SMCD__ReadTime, start[type], counts[type],
                        sizes[type], bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1);
-      EXPECT_TRUE(selected == SUCCESS || selected == WARNING || selected == FATAL) << round;
+      if (selected == FATAL) {
+        EXPECT_EQ(gravestSince(log, before), "FATAL") << round << " " << type;
+      } else if (selected == WARNING) {
+        // Only an empty region warns, and a warning is not written.
+        EXPECT_EQ(n, 0) << round << " " << type;
+        EXPECT_EQ(log.lines().size(), before) << round << " " << type;
+      } else {
+        ASSERT_EQ(selected, SUCCESS) << round << " " << type;
+        EXPECT_GT(n, 0) << round << " " << type;
+        // The albedo alignment may have failed without stopping the selection.
+        EXPECT_TRUE(c->albedoFlag ? alignmentLinesOnly(log, before) : log.lines().size() == before)
+            << round << " " << type;
+      }
       if (selected == SUCCESS && c->FirstMeasPixel <= c->LastMeasPixel) {
         // A selected range lies inside the region.
         EXPECT_GE(c->FirstMeasPixel, 0) << round << " " << type;
         EXPECT_LT(c->LastMeasPixel, n) << round << " " << type;
         if (type == 0) {
+          before = log.lines().size();
           const FunctionStatus listed = Config__extractGLRInfoShow(sink, c, &product->SPH1, 0, 1);
-          EXPECT_TRUE(listed == SUCCESS || listed == ERROR || listed == FATAL) << round;
+          EXPECT_EQ(gravestSince(log, before), FunctionStatus2Str(listed)) << round;
         }
       }
       c->Level_1_ProductStream = nullptr;

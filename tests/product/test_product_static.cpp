@@ -808,11 +808,28 @@ INSTANTIATE_TEST_SUITE_P(Bands, BandConfiguration, ::testing::ValuesIn(kBands),
 
 // ------------------------------------------------------- damaged products
 
-// Reads the damaged bytes; a read that succeeds goes on through the grids
-// and, when asked, the dumps, which index with what was read.
-bool readDamaged(const BuiltProduct& built, bool dump) {
+// Reads the damaged bytes. A read that succeeds has written no log line and
+// goes on through the grids and, when asked, the dumps, which index with
+// what was read; any other read is FATAL and ends with the FATAL line of the
+// static read (or of the product version check, which has no line of its
+// own there) after those of the failing reader.
+bool readDamaged(const BuiltProduct& built, bool dump, const LogCapture& log) {
+  const size_t before = log.lines().size();
   Level_1_ProductPtr p = newProduct();
-  if (readStatic(built, p.get()) != SUCCESS) return false;
+  const FunctionStatus status = readStatic(built, p.get());
+  const std::vector<LogLine> all = log.lines();
+  const std::vector<LogLine> written(all.begin() + static_cast<long>(before), all.end());
+  if (status != SUCCESS) {
+    EXPECT_EQ(status, FATAL);
+    for (const LogLine& l : written) EXPECT_EQ(l.status, "FATAL") << l;
+    if (written.empty()) {
+      ADD_FAILURE() << "a failed read wrote no log line";
+    } else if (written.back().messageId != "5.3__659") {
+      EXPECT_EQ(written.back().module, "Level_1_Product") << written.back();
+    }
+    return false;
+  }
+  EXPECT_TRUE(written.empty()) << written.front();
   Grids grids{0, nullptr};
   EXPECT_EQ(FCD__calculateGrids(&p->FCD, &grids), SUCCESS);
   if (grids.count > 0) free(grids.wavelength);
@@ -827,9 +844,9 @@ bool readDamaged(const BuiltProduct& built, bool dump) {
 }
 
 // Random byte changes, biased to the head and the counts, and random
-// truncations of a built product: every read ends with SUCCESS or FATAL,
-// never a crash, an overrun or a huge allocation (the sanitizer build
-// watches the memory).
+// truncations of a built product: every read ends with SUCCESS and no log
+// line or with FATAL and its chain of lines, never a crash, an overrun or a
+// huge allocation (the sanitizer build watches the memory).
 TEST_F(StaticRead, DamagedProductsEndInSuccessOrFatal) {
   const BuiltProduct good = buildProduct(desc);
   Dice dice{20261221};
@@ -838,7 +855,7 @@ TEST_F(StaticRead, DamagedProductsEndInSuccessOrFatal) {
   for (int i = 0; i < 300; ++i) {
     BuiltProduct built = good;
     damageStaticPart(built, dice);
-    (readDamaged(built, i % 20 == 0) ? succeeded : failed)++;
+    (readDamaged(built, i % 20 == 0, log) ? succeeded : failed)++;
   }
   ::testing::internal::GetCapturedStdout();
   EXPECT_GT(succeeded, 0);
