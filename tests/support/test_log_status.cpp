@@ -13,6 +13,7 @@
 #include "support/status.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
+#include "tests/common/time_zones.h"
 
 namespace {
 
@@ -293,10 +294,11 @@ TEST(SysDate, FormatAndTimeZone) {
   ASSERT_NE(getenv("TZ"), nullptr);
   EXPECT_STREQ(getenv("TZ"), "");
   EXPECT_EQ(std::strlen(buf), 20u);
-  setenv("TZ", "America/New_York", 1);
+  setenv("TZ", skarv_test::TZ_NEW_YORK, 1);
+  EXPECT_TRUE(skarv_test::newYorkInForce());
   EXPECT_EQ(Sys__GetDate(buf, sizeof buf), 1);
   const time_t after = time(nullptr);
-  EXPECT_STREQ(getenv("TZ"), "America/New_York");
+  EXPECT_STREQ(getenv("TZ"), skarv_test::TZ_NEW_YORK);
   // The text shows UTC whatever the zone: it matches gmtime at one of the
   // seconds the call spanned.
   bool matched = false;

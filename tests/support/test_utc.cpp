@@ -8,8 +8,14 @@
 #include "support/utc.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
+#include "tests/common/time_zones.h"
 
 namespace {
+
+using skarv_test::newYorkInForce;
+using skarv_test::TZ_NEW_YORK;
+using skarv_test::TZ_TOKYO;
+using skarv_test::zoneInForce;
 
 std::string text(UTC u) {
   char buf[UTC_TEXT_SIZE] = "unchanged";
@@ -240,11 +246,12 @@ TEST(UtcConversions, SatelliteClock) {
 }
 
 TEST(UtcEnvironment, TimeZoneIsPutBack) {
-  setenv("TZ", "Europe/Berlin", 1);
+  setenv("TZ", TZ_TOKYO, 1);
+  EXPECT_TRUE(zoneInForce(9 * 3600));
   UTC u;
   EXPECT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.500", &u), SUCCESS);
   EXPECT_EQ(u.milliseconds, 49510500u);
-  EXPECT_STREQ(getenv("TZ"), "Europe/Berlin");
+  EXPECT_STREQ(getenv("TZ"), TZ_TOKYO);
   unsetenv("TZ");
   EXPECT_EQ(ASCII_2_UTC("05-JAN-2004 13:45:10.500", &u), SUCCESS);
   ASSERT_NE(getenv("TZ"), nullptr);
@@ -257,7 +264,7 @@ TEST(UtcEnvironment, WhatEachConversionLeavesSet) {
   // first two and replaced by date2utc.
   struct tm tm;
   UTC u;
-  const char* zone = "America/New_York";
+  const char* zone = TZ_NEW_YORK;
   unsetenv("TZ");
   EXPECT_EQ(GMT_GetLocal_tm(&tm), SUCCESS);
   EXPECT_STREQ(getenv("TZ"), "GMT");
@@ -268,6 +275,7 @@ TEST(UtcEnvironment, WhatEachConversionLeavesSet) {
   EXPECT_EQ(date2utc(2004, 1, 5, 13, 45, 10.5f, &u), SUCCESS);
   EXPECT_STREQ(getenv("TZ"), "0");
   setenv("TZ", zone, 1);
+  EXPECT_TRUE(newYorkInForce());
   EXPECT_EQ(GMT_GetLocal_tm(&tm), SUCCESS);
   EXPECT_STREQ(getenv("TZ"), zone);
   EXPECT_EQ(GMT_GetLocal_UTC(&u), SUCCESS);
@@ -281,7 +289,8 @@ TEST(UtcEnvironment, WhatEachConversionLeavesSet) {
 }
 
 TEST(UtcEnvironment, CurrentTimeIsUtcInAnyZone) {
-  setenv("TZ", "Asia/Tokyo", 1);
+  setenv("TZ", TZ_TOKYO, 1);
+  EXPECT_TRUE(zoneInForce(9 * 3600));
   const time_t before = time(nullptr);
   struct tm tm;
   UTC u;
