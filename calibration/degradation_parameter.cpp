@@ -104,7 +104,8 @@ FunctionStatus inconsistent(const char* messageId, const std::string& what) {
   return FATAL;
 }
 
-// The second pass of the degradation reader over the lines of the file.
+// The degradation reader's walk over the lines of the file; a range is added
+// at each "Time_range" line, so no first pass counts them.
 class DegradationReading {
  public:
   DegradationReading(ParameterFile& file, DegradationParameter* self, float* version)
@@ -384,18 +385,17 @@ FunctionStatus DegradationParameter__getP(const DegradationParameter* self, int 
   return SUCCESS;
 }
 
-FunctionStatus DegradationParameter__Apply(const DegradationParameter* self,
-                                           ConstRowSpan wavelengths, RowSpan values,
-                                           const UTC* t, BandView view) {
-  if (view.first > view.last) return SUCCESS;
+FunctionStatus DegradationParameter__Apply(const DegradationParameter* self, BandView band,
+                                           ConstRowSpan wavelengths, RowSpan values, const UTC* t) {
+  if (band.first > band.last) return SUCCESS;
   // The factor's time part does not depend on the pixel, so a failure would
   // come at the first pixel: nothing is divided then.
   WavelengthPolynomial poly;
-  if (wavelengthPolynomial(self, view.channel, *t, &poly) != SUCCESS) {
+  if (wavelengthPolynomial(self, band.channel, *t, &poly) != SUCCESS) {
     logDegradation("1.5__2207", KIND_NONE, "cannot get P_Degradation");
     return FATAL;
   }
-  for (int i = view.first; i <= view.last; ++i)
+  for (int i = band.first; i <= band.last; ++i)
     values[i] = to_single(values[i] / evaluate(poly, wavelengths[i]));
   return SUCCESS;
 }

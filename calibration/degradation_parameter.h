@@ -78,9 +78,8 @@ FunctionStatus DegradationParameter__getP(const DegradationParameter* self, int 
 // Divides values[i] by the factor at wavelengths[i] over the band's pixels
 // on its channel; the same results as getP pixel by pixel, with the time
 // range and the time polynomials found once.
-FunctionStatus DegradationParameter__Apply(const DegradationParameter* self,
-                                           ConstRowSpan wavelengths, RowSpan values,
-                                           const UTC* t, BandView view);
+FunctionStatus DegradationParameter__Apply(const DegradationParameter* self, BandView band,
+                                           ConstRowSpan wavelengths, RowSpan values, const UTC* t);
 
 // Reads the asymmetric BSDF parameters once. SUCCESS: the correction is to be
 // applied with self->azimuth_corr; ERROR: the file names no highest version or

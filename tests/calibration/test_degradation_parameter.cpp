@@ -313,7 +313,7 @@ TEST(DegradationApply, SameAsFactorPerPixel) {
   ApplyRows rows;
   const DetectorRow original = rows.values;
   const UTC t{DAY_2000_06_01, 12345678};
-  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.wavelengths, rows.values, &t, rows.view),
+  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.view, rows.wavelengths, rows.values, &t),
             SUCCESS);
   for (int i = 0; i < PIXELS_PER_CHANNEL; ++i) {
     if (i < rows.view.first || i > rows.view.last) {
@@ -334,7 +334,7 @@ TEST(DegradationApply, FactorZeroGivesInfinities) {
   rows.view = BandView{BAND_4, 3, 10, 12};
   rows.values[11] = -2.0f;
   const UTC t{DAY_2000_06_01, 0};
-  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.wavelengths, rows.values, &t, rows.view),
+  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.view, rows.wavelengths, rows.values, &t),
             SUCCESS);
   EXPECT_EQ(rows.values[10], INFINITY);
   EXPECT_EQ(rows.values[11], -INFINITY);
@@ -350,7 +350,7 @@ TEST(DegradationApply, NoFactorIsFatalOnce) {
   const DetectorRow original = rows.values;
   const UTC t{DAY_2000_01_01 - 1, 0};
   LogCapture log;
-  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.wavelengths, rows.values, &t, rows.view),
+  EXPECT_EQ(DegradationParameter__Apply(&r.self, rows.view, rows.wavelengths, rows.values, &t),
             FATAL);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -369,7 +369,7 @@ TEST(DegradationApply, EmptyRangeLooksNothingUp) {
   const DetectorRow original = rows.values;
   const UTC t{0, 0};
   LogCapture log;
-  EXPECT_EQ(DegradationParameter__Apply(&empty, rows.wavelengths, rows.values, &t, rows.view),
+  EXPECT_EQ(DegradationParameter__Apply(&empty, rows.view, rows.wavelengths, rows.values, &t),
             SUCCESS);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(rows.values, original);
@@ -453,7 +453,8 @@ TEST(BsdfReader, SoftwareVersionIsFiveCharacters) {
 TEST(BsdfReader, NoHighestVersionMeansNoCorrection) {
   BsdfReader r;
   LogCapture log;
-  EXPECT_EQ(r.read("BSDF_a0\n0.001\nnum_BSDF_a1\n3\nBSDF_a1\n300 1\n500 2\n700 3\n", "2.21"), ERROR);
+  EXPECT_EQ(r.read("BSDF_a0\n0.001\nnum_BSDF_a1\n3\nBSDF_a1\n300 1\n500 2\n700 3\n", "2.21"),
+            ERROR);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].system, "LEVEL_0_TO_1");
