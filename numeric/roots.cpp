@@ -13,6 +13,14 @@ double withSignOf(double a, double b) { return b > 0.0 ? std::fabs(a) : -std::fa
 }  // namespace
 
 double rtbis(RealFunction f, double x1, double x2, double xacc, FunctionStatus& status) {
+  const RealCallback callback{&f, [](const void* state, double x) {
+                                return (*static_cast<const RealFunction*>(state))(x);
+                              }};
+  return rtbis(callback, x1, x2, xacc, status);
+}
+
+double rtbis(RealCallback callback, double x1, double x2, double xacc, FunctionStatus& status) {
+  const auto f = [callback](double x) { return callback.call(callback.state, x); };
   status = SUCCESS;
   const double f1 = f(x1);
   const double f2 = f(x2);

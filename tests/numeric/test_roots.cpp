@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/numeric/numeric_test.h"
 
@@ -76,6 +77,54 @@ TEST_F(RootsTest, BisectionGivesUpAfterFortyHalvings) {
   const std::vector<LogLine> expected = {
       {kSystem, "rtbis", "5.1_61", "ERROR", kNumericalPrefix + "Too many bisections", kNumericalAction}};
   EXPECT_EQ(log.lines(), expected);
+}
+
+// The callable form: a function with parameters of its own, no file-scope
+// variables between the caller and the function.
+TEST_F(RootsTest, BisectionOverACallableUsesItsParameters) {
+  struct Line {
+    double slope, offset;
+  };
+  const struct {
+    Line line;
+    double x1, x2, root;
+  } cases[] = {
+      {{1.0, -2.0}, 0.0, 10.0, 2.0},    // x - 2, negative at the first end
+      {{-1.0, 2.0}, 0.0, 10.0, 2.0},    // 2 - x, positive at the first end
+      {{2.0, -7.0}, 0.00001, 100.0, 3.5},
+  };
+  for (const auto& c : cases) {
+    const Line line = c.line;
+    const double r =
+        rtbis([&line](double x) { return line.slope * x + line.offset; }, c.x1, c.x2, 1e-10, status);
+    EXPECT_EQ(status, SUCCESS);
+    EXPECT_NEAR(r, c.root, 1e-10);
+  }
+  // Without a bracket: -1 and ERROR, as in the function-pointer form.
+  const double offset = 1.0;
+  EXPECT_EQ(rtbis([&offset](double x) { return x * x + offset; }, 0.0, 10.0, 1e-6, status), -1.0);
+  EXPECT_EQ(status, ERROR);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(RootsTest, BisectionOverACallableVisitsTheSameAbscissaeAsOverAFunction) {
+  std::vector<double> viaCallable;
+  const double root = M_PI;
+  FunctionStatus callableStatus = INFO;
+  const double a = rtbis(
+      [&](double x) {
+        viaCallable.push_back(x);
+        return x - root;
+      },
+      0.00001, 100.0, 1e-12, callableStatus);
+  const double b = rtbis(minusPi, 0.00001, 100.0, 1e-12, status);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(callableStatus, status);
+  // Two ends and forty halvings; the limit is logged once per call.
+  EXPECT_EQ(viaCallable.size(), 42u);
+  EXPECT_EQ(viaCallable[0], 0.00001);
+  EXPECT_EQ(viaCallable[1], 100.0);
+  EXPECT_EQ(log.lines().size(), 2u);
 }
 
 TEST_F(RootsTest, BrentFindsKnownRoots) {
