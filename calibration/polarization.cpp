@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,7 +12,6 @@
 #include "numeric/resample.h"
 #include "numeric/roots.h"
 #include "support/log.h"
-#include "support/text.h"
 #include "support/utc.h"
 
 namespace {
@@ -18,8 +19,21 @@ namespace {
 const char* const MODULE = "Polarization";
 
 void report(int system, const char* messageId, FunctionStatus status, int kind,
-            const std::string& description, const char* action = "") {
+            const char* description, const char* action = "") {
   Log__Msg(system, MODULE, messageId, status, kind, description, action);
+}
+
+// The texts are made on the stack, so that no path of a band's curve or
+// factor allocates, the warnings included.
+__attribute__((format(printf, 5, 6))) void reportf(int system, const char* messageId,
+                                                   FunctionStatus status, int kind,
+                                                   const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  report(system, messageId, status, kind, text);
 }
 
 // Index of the seventh point, a node of the curve before the PMD values.
@@ -82,29 +96,29 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
 
   if (valid == 0) {
     if (PolarizationC__isValid(y[BAND_1A_POINT])) {
-      report(LOG_EXTRACT_DATA, "4.1_212", WARNING, KIND_CALCULATE,
-             strfmt(". Constant interpolated fractional p-values (only point for BAND 1A) "
-                    "PixelDate : %s",
-                    date));
+      reportf(LOG_EXTRACT_DATA, "4.1_212", WARNING, KIND_CALCULATE,
+              ". Constant interpolated fractional p-values (only point for BAND 1A) "
+              "PixelDate : %s",
+              date);
       fillBand(q, band, y[BAND_1A_POINT]);
     } else {
-      report(LOG_EXTRACT_DATA, "4.1_223", WARNING, KIND_CALCULATE,
-             strfmt("interpolated p-values. No p-values from polarisation determination. No "
-                    "correction ! PixelDate : %s",
-                    date));
+      reportf(LOG_EXTRACT_DATA, "4.1_223", WARNING, KIND_CALCULATE,
+              "interpolated p-values. No p-values from polarisation determination. No "
+              "correction ! PixelDate : %s",
+              date);
     }
   } else if (valid == 1 || m == 0) {
     // Several values of which none is a node (only indices 3 to 5) are taken
     // like a single one: no curve from nodes that were never set.
-    report(LOG_EXTRACT_DATA, "4.1_234", WARNING, KIND_CALCULATE,
-           strfmt(". Constant interpolated fractional p-values (only ONE point from polarisation "
-                  "determination) PixelDate : %s",
-                  date));
+    reportf(LOG_EXTRACT_DATA, "4.1_234", WARNING, KIND_CALCULATE,
+            ". Constant interpolated fractional p-values (only ONE point from polarisation "
+            "determination) PixelDate : %s",
+            date);
     fillBand(q, band, y[firstValid]);
   } else {
     if (valid == 2)
-      report(LOG_EXTRACT_DATA, "4.1_250", WARNING, KIND_PROBLEMS,
-             strfmt(". Only TWO p-values from polarisation determination. PixelDate : %s", date));
+      reportf(LOG_EXTRACT_DATA, "4.1_250", WARNING, KIND_PROBLEMS,
+              ". Only TWO p-values from polarisation determination. PixelDate : %s", date);
     AkimaCurve curve;
     curve.nodes = m + 4;
     const float xFirst = x[measured[0]], yFirst = y[measured[0]];
@@ -157,7 +171,7 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
 
   const float d = 4.0f * (y7 - y1) / s;
   // Join point (X, Y) with slope S; in the parabola case the parabola
-  // a·λ² + b·λ + c covers the wavelengths above X.
+  // a*lambda^2 + b*lambda + c covers the wavelengths above X.
   bool parabola = false;
   float X = 0.0f, Y = 0.0f, S = 0.0f;
   float a = 0.0f, b = 0.0f, c = 0.0f;
@@ -177,10 +191,10 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
     S = 2.0f * a * X + b;
     parabola = true;
   } else {
-    report(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
-           strfmt("p0 is equal to p1 - cannot interpolate using analytic gfd/power curves "
-                  "PixelDate : %s",
-                  date));
+    reportf(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
+            "p0 is equal to p1 - cannot interpolate using analytic gfd/power curves "
+            "PixelDate : %s",
+            date);
     return;
   }
 
@@ -188,14 +202,13 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
   parameters.xd1 = X - x7;
   parameters.k1 = 4.0f * (y7 - Y) / S;
   FunctionStatus status = SUCCESS;
-  const double root =
-      rtbis([&parameters](double r) { return gdf_function(parameters, r); }, 0.00001, 100.0,
-            1e-10, status);
+  const double root = rtbis([&parameters](double r) { return gdf_function(parameters, r); },
+                            0.00001, 100.0, 1e-10, status);
   if (status == ERROR || status == FATAL) {
-    report(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
-           strfmt("Bisection routine failure - cannot interpolate using analytic gfd/power curves "
-                  "PixelDate : %s",
-                  date));
+    reportf(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
+            "Bisection routine failure - cannot interpolate using analytic gfd/power curves "
+            "PixelDate : %s",
+            date);
     return;
   }
 
@@ -229,7 +242,7 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
   UTC_2_ASCII(own.UTC, date);
 
   // Ground pixels of 1.5 s that the integration covers, its own included;
-  // integration times are at most 65535 · 0.09375 s, so the count fits.
+  // integration times are at most 65535 * 0.09375 s, so the count fits.
   float covered = t - 0.09375f;
   if (covered < 0.0f) covered = 0.0f;
   const int16_t N = static_cast<int16_t>(static_cast<int>(covered / 1.5f) + 1);
@@ -237,10 +250,10 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
   // Filled entries are counted from the end of the array, which holds them.
   const int used = std::min<int>(historyUsed, static_cast<int>(history.size()));
   if (used < N - 1) {
-    report(LOG_LEVEL_0_TO_1, "5.3__212", WARNING, KIND_NONE,
-           strfmt("Not possible to calculate mean value of 7th point (Band_1a) because "
-                  "NoOfPol(%d) > N_PCD_History(%d) in Pixel %s",
-                  N, historyUsed, date));
+    reportf(LOG_LEVEL_0_TO_1, "5.3__212", WARNING, KIND_NONE,
+            "Not possible to calculate mean value of 7th point (Band_1a) because "
+            "NoOfPol(%d) > N_PCD_History(%d) in Pixel %s",
+            N, historyUsed, date);
     std::fill(std::begin(result.Coefficient), std::end(result.Coefficient), POLARIZATION_INVALID);
     std::fill(std::begin(result.Error), std::end(result.Error), 0.0f);
     return WARNING;
@@ -258,6 +271,13 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
   result = own.PolarizationC;
   PolarizationC__Calculate_p7_mean(result, std::span<const PolarizationC>(records.get(), N), date);
   return SUCCESS;
+}
+
+FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const EDR& edr,
+                                                    float t) {
+  // The container holds the N_PCD_History entries.
+  return PolarizationC__CalculatePolParBand1a(result, edr.PixelPar, edr.History, edr.HistoryUsed,
+                                              t);
 }
 
 FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
@@ -287,14 +307,14 @@ FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
   }
   result.Coefficient[BAND_1A_POINT] = POLARIZATION_INVALID;
   result.Error[BAND_1A_POINT] = 0.0f;
-  report(LOG_LEVEL_0_TO_1, "5.3__147", WARNING, KIND_NONE,
-         strfmt("Not possible to calculate mean value of 7th point in Pixel %s", date));
+  reportf(LOG_LEVEL_0_TO_1, "5.3__147", WARNING, KIND_NONE,
+          "Not possible to calculate mean value of 7th point in Pixel %s", date);
   return WARNING;
 }
 
 void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
-                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid,
-                                  BandView band, RowSpan factor, RowSpan q, RowSpan resampledEta,
+                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid, BandView band,
+                                  RowSpan factor, RowSpan q, RowSpan resampledEta,
                                   const char* date) {
   PolarizationC__Compute(record, pixelGrid, q, band, date);
   std::fill(resampledEta.begin(), resampledEta.end(), 0.0f);
@@ -309,8 +329,8 @@ void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
 void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRowSpan referenceGrid,
                           RowSpan signal, ConstRowSpan pixelGrid, BandView band, const char* date) {
   DetectorRow factor{}, q{}, resampledEta{};
-  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q,
-                               resampledEta, date);
+  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q, resampledEta,
+                               date);
   for (int i = band.first; i <= band.last; ++i) signal[i] *= factor[i];
 }
 
@@ -319,8 +339,8 @@ void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan
                                        BandView band, const KeyDataError& errors, RowSpan factor,
                                        RowSpan factorError, const char* date) {
   DetectorRow q{}, resampledEta{};
-  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q,
-                               resampledEta, date);
+  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q, resampledEta,
+                               date);
 
   // The record moved up and down by its errors, within [0, 1].
   PolarizationC upper = record, lower = record;
@@ -343,8 +363,8 @@ void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan
     const float B = resampledEta[i] * (resampledEta[i] - 1.0f) + 1.0f;
     const float termEta = 0.5f * A / (D * D);
     const float termQ = 0.5f * B / (D * D);
-    factorError[i] =
-        std::sqrt((termEta * termEta) * (sigmaEta * sigmaEta) + (termQ * termQ) * (sigmaQ * sigmaQ));
+    factorError[i] = std::sqrt((termEta * termEta) * (sigmaEta * sigmaEta) +
+                               (termQ * termQ) * (sigmaQ * sigmaQ));
   }
 }
 
@@ -353,9 +373,8 @@ FunctionStatus PolarizationC__ApplyPMD(std::span<const float, POLARIZATION_POINT
                                        const char* date) {
   const float p = coefficients[k];
   if (!(p > 1e-16f && p <= 1.0f)) {
-    report(LOG_EXTRACT_DATA, "3.5_221", WARNING, KIND_PROBLEMS,
-           strfmt("Invalid or zero fractional polarization value for PMD %d, PixelDate %s", k + 1,
-                  date));
+    reportf(LOG_EXTRACT_DATA, "3.5_221", WARNING, KIND_PROBLEMS,
+            "Invalid or zero fractional polarization value for PMD %d, PixelDate %s", k + 1, date);
     return ERROR;
   }
   for (float& readout : readouts) readout /= 2.0f * p;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "calibration/detector_rows.h"
+#include "calibration/edr.h"
 #include "product/auxiliary.h"
 #include "product/fcd.h"
 #include "product/measurement.h"
@@ -35,8 +36,8 @@ struct GdfParameters {
 };
 
 // Zero where the curve through the seventh point reaches the join point with
-// the join's slope: r·E·k1 + (1 − E)·(1 + E), E = exp(−r·xd1) (0 when
-// r·xd1 > 700).
+// the join's slope: r*E*k1 + (1 - E)*(1 + E), E = exp(-r*xd1) (0 when
+// r*xd1 > 700).
 double gdf_function(const GdfParameters& parameters, double r);
 
 // q over the band's pixels of its channel row from the record; wavelengths is
@@ -58,6 +59,8 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
 FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const PixelPar& own,
                                                     std::span<const PixelPar> history,
                                                     int historyUsed, float t);
+// The same from the measurement: its parameter record and its history.
+FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const EDR& edr, float t);
 // Mean of coefficient[7], wavelength[7], error[7] and chi over the records
 // into result, whose other coefficients become invalid.
 FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
@@ -66,11 +69,11 @@ FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
 
 // ---- Correction factors and PMD polarisation -------------------------------
 
-// F, q and η resampled onto the pixel grid, over the band's pixels; eta and
+// F, q and eta resampled onto the pixel grid, over the band's pixels; eta and
 // referenceGrid are the band channel's key data and its grid row.
 void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
-                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid,
-                                  BandView band, RowSpan factor, RowSpan q, RowSpan resampledEta,
+                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid, BandView band,
+                                  RowSpan factor, RowSpan q, RowSpan resampledEta,
                                   const char* date);
 // Multiplies the band's pixels of the signal row by F.
 void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRowSpan referenceGrid,
@@ -101,7 +104,7 @@ float PolarizationC__CalculatePMD_Wavelength(std::span<const BandView, PMD_WAVEL
 // The bands PMD `pmd` (0..2) covers, -1 in the unused places.
 void PolarizationC__SetBands_for_PMD(int pmd, std::span<int16_t, PMD_WAVELENGTH_BANDS> bands);
 // The two angle sets at 0, 0.75 and 1.5 s of a ground pixel moved to an
-// integration of t seconds that ends at 1.5 s; B's azimuths may jump by 180°.
+// integration of t seconds that ends at 1.5 s; B's azimuths may jump by 180 deg.
 void PolarizationC__InterpolGeometry(float t, std::span<const ZenithAzimuth, 3> a,
                                      std::span<const ZenithAzimuth, 3> b,
                                      std::span<ZenithAzimuth, 3> aOut,

@@ -121,25 +121,29 @@ void PolarizationC__InterpolGeometry(float t, std::span<const ZenithAzimuth, 3> 
   }
 }
 
-// Error of the seventh point p7 = 1 − (P + 1)/2, first order in the errors of
-// the three angles and of γ, each term taken with the analytic partial
-// derivative and the four combined in quadrature (angles in radians, φ = |φ|):
+// Error of the seventh point p7 = 1 - (P + 1)/2: first order in the errors
+// of the three angles and of gamma, each term with its analytic partial
+// derivative, the four terms combined in quadrature (angles in radians,
+// phi taken as |phi|):
 //
-//   c = cos Θ = −cos θ0·cos θ + sin θ0·sin θ·cos φ,   s = sin Θ
-//   ∂c/∂θ0 = sin θ0·cos θ + cos θ0·sin θ·cos φ
-//   ∂c/∂θ  = cos θ0·sin θ + sin θ0·cos θ·cos φ
-//   ∂c/∂φ  = −sin θ0·sin θ·sin φ
-//   R = (1 − c²)/(c² + γ + 1):   ∂R/∂c = −2c·(γ + 2)/(c² + γ + 1)²,
-//                                ∂R/∂γ = −(1 − c²)/(c² + γ + 1)²
-//   w = n/u with n = cos θ·c + cos θ0, u = sin θ·s, ∂s/∂x = −(c/s)·∂c/∂x:
-//   ∂n/∂θ0 = cos θ·∂c/∂θ0 − sin θ0,  ∂u/∂θ0 = sin θ·∂s/∂θ0
-//   ∂n/∂θ  = cos θ·∂c/∂θ − sin θ·c,  ∂u/∂θ  = cos θ·s + sin θ·∂s/∂θ
-//   ∂n/∂φ  = cos θ·∂c/∂φ,            ∂u/∂φ  = sin θ·∂s/∂φ
-//   ∂w/∂x = (∂n/∂x − w·∂u/∂x)/u
-//   P = R·(1 − 2w²):  ∂P/∂x = ∂R/∂c·∂c/∂x·(1 − 2w²) − 4·R·w·∂w/∂x   (x = θ0, θ, φ)
-//                     ∂P/∂γ = ∂R/∂γ·(1 − 2w²)
-//   σp7 = sqrt( Σx (½·∂P/∂x·σa)² + (½·∂P/∂γ·σγ)² ),
-//   σa = 0.1° in radians, σγ = 0.1·δ/(1 − δ)² (5 % of δ through γ = 2δ/(1 − δ)).
+//   c = cos(Theta) = -cos(th0) cos(th) + sin(th0) sin(th) cos(phi),  s = sin(Theta)
+//   dc/dth0 = sin(th0) cos(th) + cos(th0) sin(th) cos(phi)
+//   dc/dth  = cos(th0) sin(th) + sin(th0) cos(th) cos(phi)
+//   dc/dphi = -sin(th0) sin(th) sin(phi)
+//   R = (1 - c^2) / (c^2 + gamma + 1)
+//     dR/dc     = -2 c (gamma + 2) / (c^2 + gamma + 1)^2
+//     dR/dgamma = -(1 - c^2) / (c^2 + gamma + 1)^2
+//   w = n / u, n = cos(th) c + cos(th0), u = sin(th) s, ds/dx = -(c / s) dc/dx
+//     dn/dth0 = cos(th) dc/dth0 - sin(th0)    du/dth0 = sin(th) ds/dth0
+//     dn/dth  = cos(th) dc/dth - sin(th) c    du/dth  = cos(th) s + sin(th) ds/dth
+//     dn/dphi = cos(th) dc/dphi               du/dphi = sin(th) ds/dphi
+//     dw/dx = (dn/dx - w du/dx) / u
+//   P = R (1 - 2 w^2)
+//     dP/dx     = dR/dc dc/dx (1 - 2 w^2) - 4 R w dw/dx    for x = th0, th, phi
+//     dP/dgamma = dR/dgamma (1 - 2 w^2)
+//   error = sqrt( sum over x of (0.5 dP/dx sa)^2 + (0.5 dP/dgamma sg)^2 )
+//   with sa = 0.1 degree in radians and sg = 0.1 delta / (1 - delta)^2, which is
+//   5 % of delta carried through gamma = 2 delta / (1 - delta).
 FunctionStatus PolarizationC__SeventhPoint(float theta, float theta0, float phi, float delta,
                                            float& seventhPoint, float& error, float& angle,
                                            float& P, float tolerance, const char* date) {
@@ -195,9 +199,9 @@ FunctionStatus PolarizationC__SeventhPoint(float theta, float theta0, float phi,
   seventhPoint = to_single(1.0 - (polarisation + 1.0) / 2.0);
   if (status != SUCCESS) return status;
 
-  const double dc[3] = {sinTh0 * cosTh + cosTh0 * sinTh * cosPh,   // θ0
-                        cosTh0 * sinTh + sinTh0 * cosTh * cosPh,   // θ
-                        -sinTh0 * sinTh * sinPh};                  // φ
+  const double dc[3] = {sinTh0 * cosTh + cosTh0 * sinTh * cosPh,  // th0
+                        cosTh0 * sinTh + sinTh0 * cosTh * cosPh,  // th
+                        -sinTh0 * sinTh * sinPh};                 // phi
   const double dRdc = -2.0 * c * (gamma + 2.0) / (denominator * denominator);
   const double dRdgamma = -(1.0 - c * c) / (denominator * denominator);
   double ds[3], dn[3], du[3];
@@ -331,8 +335,8 @@ FunctionStatus PolarizationC__AdjustGeometry(float a, float b, float c, float r,
   }
   zenith = to_single(Z);
   azimuth = to_single(E);
-  const double horizon = 90.0 + std::acos(1.0 / (static_cast<double>(h2) / r + 1.0)) *
-                                    RADIANS_TO_DEGREES;
+  const double horizon =
+      90.0 + std::acos(1.0 / (static_cast<double>(h2) / r + 1.0)) * RADIANS_TO_DEGREES;
   belowHorizon = Z >= horizon ? 1 : 0;
   return SUCCESS;
 }

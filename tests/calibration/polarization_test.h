@@ -33,7 +33,7 @@ inline PolarizationC& set(PolarizationC& record, int i, float coefficient, float
   return record;
 }
 
-// Pixel p of the row at 300 + 0.5·p nm (exact in single precision).
+// Pixel p of the row at 300 + 0.5*p nm (exact in single precision).
 inline DetectorRow pixelGrid() {
   DetectorRow row{};
   for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) row[p] = 300.0f + 0.5f * static_cast<float>(p);

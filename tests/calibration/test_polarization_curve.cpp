@@ -64,7 +64,7 @@ struct AnalyticJoin {
       S = 2.0 * a * X + b;
     }
     const double xd = X - x7, k = 4.0 * (y7 - Y) / S;
-    // The curve's slope at X equals S where r·E·k + 1 − E² = 0.
+    // The curve's slope at X equals S where r*E*k + 1 - E^2 = 0.
     auto f = [&](double rr) {
       const double E = std::exp(-rr * xd);
       return rr * E * k + (1.0 - E) * (1.0 + E);
@@ -101,7 +101,7 @@ float slopeAt(const ReferenceCurve& curve, float x1, float y1) {
 TEST(PolarisationCurve, ConstantCasesFromTheValidValues) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, float>> valid;  // index, coefficient (wavelength 300 + 50·index)
+    std::vector<std::pair<int, float>> valid;  // index, coefficient (wavelength 300 + 50*index)
     float q;
   };
   const Case cases[] = {
@@ -135,25 +135,42 @@ TEST(PolarisationCurve, ConstantCasesFromTheValidValues) {
 TEST(PolarisationCurve, AkimaCurveThroughTheNodesInTheirOrderWithPads) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, std::pair<float, float>>> values;  // index, (wavelength, coefficient)
+    std::vector<std::pair<int, std::pair<float, float>>>
+        values;  // index, (wavelength, coefficient)
     ReferenceCurve curve;
   };
   const Case cases[] = {
       {"seventh point, PMD 2 and 3 (no PMD 1: no analytic part)",
        {{6, {330.0f, 0.3f}}, {1, {480.0f, 0.6f}}, {2, {650.0f, 0.4f}}, {4, {500.0f, 0.9f}}},
-       ReferenceCurve{{270, 0.3f}, {290, 0.3f}, {330, 0.3f}, {480, 0.6f}, {650, 0.4f}, {670, 0.4f},
+       ReferenceCurve{{270, 0.3f},
+                      {290, 0.3f},
+                      {330, 0.3f},
+                      {480, 0.6f},
+                      {650, 0.4f},
+                      {670, 0.4f},
                       {710, 0.4f}}},
       {"the three PMDs",
        {{0, {350.0f, 0.2f}}, {1, {480.0f, 0.5f}}, {2, {700.0f, 0.45f}}},
-       ReferenceCurve{{290, 0.2f}, {310, 0.2f}, {350, 0.2f}, {480, 0.5f}, {700, 0.45f}, {720, 0.45f},
+       ReferenceCurve{{290, 0.2f},
+                      {310, 0.2f},
+                      {350, 0.2f},
+                      {480, 0.5f},
+                      {700, 0.45f},
+                      {720, 0.45f},
                       {760, 0.45f}}},
       {"two PMDs",
        {{1, {420.0f, 0.7f}}, {2, {600.0f, 0.1f}}},
-       ReferenceCurve{{360, 0.7f}, {380, 0.7f}, {420, 0.7f}, {600, 0.1f}, {620, 0.1f}, {660, 0.1f}}},
+       ReferenceCurve{
+           {360, 0.7f}, {380, 0.7f}, {420, 0.7f}, {600, 0.1f}, {620, 0.1f}, {660, 0.1f}}},
       // Unsorted: the seventh point first although PMD 2 lies below it.
       {"seventh point above PMD 2, kept first",
        {{6, {520.0f, 0.25f}}, {1, {450.0f, 0.75f}}, {2, {700.0f, 0.5f}}},
-       ReferenceCurve{{460, 0.25f}, {480, 0.25f}, {520, 0.25f}, {450, 0.75f}, {700, 0.5f}, {720, 0.5f},
+       ReferenceCurve{{460, 0.25f},
+                      {480, 0.25f},
+                      {520, 0.25f},
+                      {450, 0.75f},
+                      {700, 0.5f},
+                      {720, 0.5f},
                       {760, 0.5f}}},
   };
   const DetectorRow grid = pixelGrid();
@@ -172,13 +189,16 @@ TEST(PolarisationCurve, AkimaCurveThroughTheNodesInTheirOrderWithPads) {
 TEST(PolarisationCurve, AnalyticJoinBetweenSeventhPointAndPmd1) {
   struct Case {
     const char* what;
-    float start;  // of the pixel grid
+    float start;       // of the pixel grid
     float x[4], y[4];  // seventh point, PMD 1, 2, 3
     bool parabola;
   };
   const Case cases[] = {
       {"direct join (d < 0)", 300.0f, {340, 400, 460, 520}, {0.5f, 0.35f, 0.2f, 0.05f}, false},
-      {"parabola above v - 0.5 (d > 0)", 300.0f, {340, 400, 460, 520}, {0.5f, 0.3f, 0.4f, 0.5f},
+      {"parabola above v - 0.5 (d > 0)",
+       300.0f,
+       {340, 400, 460, 520},
+       {0.5f, 0.3f, 0.4f, 0.5f},
        true},
       // v - 0.5 = 312 lies beyond PMD 1 at 300: the analytic curve covers (280, 300].
       {"PMD 1 below 324 nm", 250.0f, {280, 300, 310, 320}, {0.35f, 0.3f, 0.5f, 0.7f}, true},
@@ -189,9 +209,8 @@ TEST(PolarisationCurve, AnalyticJoinBetweenSeventhPointAndPmd1) {
     PolarizationC record = emptyRecord();
     set(record, 6, c.y[0], c.x[0]);
     for (int k = 0; k < 3; ++k) set(record, k, c.y[k + 1], c.x[k + 1]);
-    const ReferenceCurve curve{{c.x[0] - 60.0, c.y[0]}, {c.x[0] - 40.0, c.y[0]},
-                               {c.x[0], c.y[0]},        {c.x[1], c.y[1]},
-                               {c.x[2], c.y[2]},        {c.x[3], c.y[3]},
+    const ReferenceCurve curve{{c.x[0] - 60.0, c.y[0]}, {c.x[0] - 40.0, c.y[0]}, {c.x[0], c.y[0]},
+                               {c.x[1], c.y[1]},        {c.x[2], c.y[2]},        {c.x[3], c.y[3]},
                                {c.x[3] + 20.0, c.y[3]}, {c.x[3] + 60.0, c.y[3]}};
     const AnalyticJoin join(c.x[0], c.y[0], c.x[1], c.y[1], slopeAt(curve, c.x[1], c.y[1]));
     ASSERT_EQ(join.parabola, c.parabola);
@@ -304,15 +323,15 @@ TEST(PolarisationCurve, TheCurveLogsNothing) {
 }
 
 TEST(PolarisationCurve, RootFunctionReadsOnlyItsOwnParameters) {
-  // r·E·k1 + (1 − E)·(1 + E) with E = exp(−r·xd1), E = 0 beyond r·xd1 = 700.
+  // r*E*k1 + (1 - E)*(1 + E) with E = exp(-r*xd1), E = 0 beyond r*xd1 = 700.
   const GdfParameters join{-240.0, 60.0}, other{375.0, 22.0};
   const double E = std::exp(-0.6);
   EXPECT_DOUBLE_EQ(gdf_function(join, 0.01), 0.01 * E * -240.0 + (1 - E) * (1 + E));
-  EXPECT_DOUBLE_EQ(gdf_function(other, 0.01), 0.01 * std::exp(-0.22) * 375.0 +
-                                                  (1 - std::exp(-0.22)) * (1 + std::exp(-0.22)));
+  EXPECT_DOUBLE_EQ(gdf_function(other, 0.01),
+                   0.01 * std::exp(-0.22) * 375.0 + (1 - std::exp(-0.22)) * (1 + std::exp(-0.22)));
   // Interleaved: each context keeps its own values.
   EXPECT_DOUBLE_EQ(gdf_function(join, 0.01), 0.01 * E * -240.0 + (1 - E) * (1 + E));
-  EXPECT_EQ(gdf_function(join, 11.7), 1.0);  // r·xd1 = 702
+  EXPECT_EQ(gdf_function(join, 11.7), 1.0);  // r*xd1 = 702
   EXPECT_LT(gdf_function(join, 1e-5), 0.0);
 }
 
@@ -338,8 +357,8 @@ TEST(Band1aSubstitute, IntegrationTimeGivesTheNumberOfGroundPixels) {
   const struct {
     float t;
     int N;
-  } cases[] = {{0.0f, 1},      {0.05f, 1},     {1.5f, 1},  {1.55f, 1}, {1.59375f, 2},
-               {3.0f, 2},      {3.09375f, 3},  {3.1f, 3},  {6.0f, 4},  {12.0f, 8}};
+  } cases[] = {{0.0f, 1}, {0.05f, 1},    {1.5f, 1}, {1.55f, 1}, {1.59375f, 2},
+               {3.0f, 2}, {3.09375f, 3}, {3.1f, 3}, {6.0f, 4},  {12.0f, 8}};
   const PixelPar own = parameterRecord(0.25f, 320.0f, 0.01f, 5.0f);
   const std::vector<PixelPar> history(8, parameterRecord(0.25f, 320.0f, 0.01f, 5.0f));
   for (const auto& c : cases) {
@@ -410,8 +429,9 @@ TEST(Band1aSubstitute, TooShortAHistoryMarksEveryCoefficient) {
 
 TEST(Band1aSubstitute, MarkerInAnyRecordGivesNoMean) {
   const PixelPar own = parameterRecord(0.75f, 320.0f, 0.375f, 60.0f);
-  const std::vector<PixelPar> history = {parameterRecord(0.25f, 300.0f, 0.125f, 10.0f),
-                                         parameterRecord(POLARIZATION_INVALID, 310.0f, 0.25f, 20.0f)};
+  const std::vector<PixelPar> history = {
+      parameterRecord(0.25f, 300.0f, 0.125f, 10.0f),
+      parameterRecord(POLARIZATION_INVALID, 310.0f, 0.25f, 20.0f)};
   PolarizationC result{};
   // The warning of the mean is not passed on.
   EXPECT_EQ(PolarizationC__CalculatePolParBand1a(result, own, history, 2, 3.1f), SUCCESS);

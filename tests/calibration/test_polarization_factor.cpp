@@ -18,7 +18,7 @@ const char* const DATE = "05-JAN-2004 13:45:10.500";
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 // A record whose eight coefficients are all y with error e (wavelengths
-// spread over the grid): q is y everywhere, q+ and q- are y ± e.
+// spread over the grid): q is y everywhere, q+ and q- are y +/- e.
 PolarizationC flatRecord(float y, float e) {
   PolarizationC record{};
   for (int i = 0; i < POLARIZATION_POINTS; ++i) set(record, i, y, 320.0f + 60.0f * i, e);
@@ -32,7 +32,7 @@ PolarizationC singleValue(float y, float e = 0.0f) {
   return record;
 }
 
-// Key-data errors with the η budget of channel 1 set per half.
+// Key-data errors with the eta budget of channel 1 set per half.
 std::unique_ptr<KeyDataError> etaErrors(float lowerHalf, float upperHalf) {
   auto errors = std::make_unique<KeyDataError>();
   errors->budget[KDE_ETA][1][0] = lowerHalf;
@@ -54,7 +54,7 @@ FactorRows factorAndError(const PolarizationC& record, const DetectorRow& eta,
   return rows;
 }
 
-// σF of a pixel from q, η, σq and the η budget e, worked in double.
+// sigmaF of a pixel from q, eta, sigmaq and the eta budget e, worked in double.
 double expectedFactorError(double q, double eta, double sigmaQ, double e) {
   const double sigmaEta = e / 3.0 * eta;
   const double D = q * eta - q - eta, A = 2 * q - 1, B = eta * (eta - 1) + 1;
@@ -71,16 +71,16 @@ TEST(PolarisationFactor, FactorFromQAndEta) {
     float eta, factor;
   };
   const Case cases[] = {
-      // η = 0: F = 1 / (2q).
+      // eta = 0: F = 1 / (2q).
       {"eta 0, q 0.25", singleValue(0.25f), 0.0f, 2.0f},
       {"eta 0, q 1", singleValue(1.0f), 0.0f, 0.5f},
-      // q = 0.5: F = 1 whatever η.
+      // q = 0.5: F = 1 whatever eta.
       {"no valid value", emptyRecord(), 0.375f, 1.0f},
       {"q 0.5, eta 0.75", singleValue(0.5f), 0.75f, 1.0f},
       {"q 0.5, eta 0", singleValue(0.5f), 0.0f, 1.0f},
-      // (1 + 0.5) / (2 · (0.25 · 0.5 + 0.5)) = 1.5 / 1.25.
+      // (1 + 0.5) / (2 * (0.25 * 0.5 + 0.5)) = 1.5 / 1.25.
       {"q 0.25, eta 0.5", singleValue(0.25f), 0.5f, 1.2f},
-      // q = 0 and η = 0: the formula's 1 / 0.
+      // q = 0 and eta = 0: the formula's 1 / 0.
       {"q 0, eta 0", singleValue(0.0f), 0.0f, INF},
   };
   const DetectorRow grid = pixelGrid();
@@ -88,7 +88,8 @@ TEST(PolarisationFactor, FactorFromQAndEta) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const DetectorRow eta = filledRow(c.eta);
-    DetectorRow factor = filledRow(SENTINEL), q = filledRow(SENTINEL), resampled = filledRow(SENTINEL);
+    DetectorRow factor = filledRow(SENTINEL), q = filledRow(SENTINEL),
+                resampled = filledRow(SENTINEL);
     PolarizationC__ComputeCorFak(c.record, eta, grid, grid, band, factor, q, resampled, DATE);
     for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) {
       if (p < band.first || p > band.last) {
@@ -104,7 +105,7 @@ TEST(PolarisationFactor, FactorFromQAndEta) {
 }
 
 TEST(PolarisationFactor, EtaIsResampledFromTheReferenceGridToThePixelGrid) {
-  // η linear in the wavelength of the reference grid; the pixel grid lies
+  // eta linear in the wavelength of the reference grid; the pixel grid lies
   // 0.1 nm higher. Akima reproduces a straight line, also beyond its end.
   DetectorRow reference{}, pixel{}, eta{};
   for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) {
@@ -147,8 +148,8 @@ TEST(PolarisationFactor, ErrorOfTheFactor) {
     float q, sigma, eta, lowerBudget, upperBudget;
   };
   const Case cases[] = {
-      // q = η = 0.5: D = -0.75, A = 0, so only the q term is left:
-      // σF = 0.5 · 0.75 / 0.5625 · σq.
+      // q = eta = 0.5: D = -0.75, A = 0, so only the q term is left:
+      // sigmaF = 0.5 * 0.75 / 0.5625 * sigmaq.
       {"q = eta = 0.5", 0.5f, 0.125f, 0.5f, 0.6f, 0.9f},
       {"eta 0: no eta term", 0.25f, 0.125f, 0.0f, 0.6f, 0.9f},
       {"both terms", 0.25f, 0.0625f, 0.25f, 0.6f, 0.9f},
@@ -159,7 +160,8 @@ TEST(PolarisationFactor, ErrorOfTheFactor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto errors = etaErrors(c.lowerBudget, c.upperBudget);
-    const FactorRows rows = factorAndError(flatRecord(c.q, c.sigma), filledRow(c.eta), *errors, band);
+    const FactorRows rows =
+        factorAndError(flatRecord(c.q, c.sigma), filledRow(c.eta), *errors, band);
     const double up = std::min(c.q + c.sigma, 1.0f), down = std::max(c.q - c.sigma, 0.0f);
     const double sigmaQ = (up - down) / 2;
     for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) {
@@ -171,11 +173,11 @@ TEST(PolarisationFactor, ErrorOfTheFactor) {
       const double e = p < 512 ? c.lowerBudget : c.upperBudget;
       const double expected = expectedFactorError(c.q, c.eta, sigmaQ, e);
       ASSERT_NEAR(rows.error[p], expected, 1e-6 * expected) << "pixel " << p;
-      ASSERT_FLOAT_EQ(rows.factor[p], static_cast<float>((1 + c.eta) /
-                                                         (2 * (c.q * (1 - c.eta) + c.eta))));
+      ASSERT_FLOAT_EQ(rows.factor[p],
+                      static_cast<float>((1 + c.eta) / (2 * (c.q * (1 - c.eta) + c.eta))));
     }
   }
-  // The case q = η = 0.5 by hand: σq = 0.125, σF = 0.0833333.
+  // The case q = eta = 0.5 by hand: sigmaq = 0.125, sigmaF = 0.0833333.
   const auto errors = etaErrors(0.6f, 0.9f);
   const FactorRows half = factorAndError(flatRecord(0.5f, 0.125f), filledRow(0.5f), *errors, band);
   EXPECT_FLOAT_EQ(half.factor[510], 1.0f);
@@ -212,8 +214,8 @@ TEST(PolarisationFactor, MarkerInOneCoefficientMovesOnlyTheUpperCurve) {
   set(record, 2, 0.3f, 520.0f);
   // q+ follows the Akima curve through (330, 1) and the flat PMDs (no
   // analytic part: the slope at PMD 1 is 0).
-  const ReferenceCurve upper{{270, 1.0}, {290, 1.0}, {330, 1.0}, {400, 0.3f}, {460, 0.3f},
-                             {520, 0.3f}, {540, 0.3f}, {580, 0.3f}};
+  const ReferenceCurve upper{{270, 1.0},  {290, 1.0},  {330, 1.0},  {400, 0.3f},
+                             {460, 0.3f}, {520, 0.3f}, {540, 0.3f}, {580, 0.3f}};
   const float eta = 0.25f;
   const auto errors = etaErrors(0.6f, 0.6f);
   const BandView band = bandView(0, 1023);
@@ -231,9 +233,10 @@ TEST(PolarisationFactor, MarkerInOneCoefficientMovesOnlyTheUpperCurve) {
 }
 
 TEST(PolarisationFactor, ZeroDenominatorKeepsTheIeeeResult) {
-  // q = 0 and η = 0: F = 1/0 = inf, and σF meets 0 · inf in the η term.
+  // q = 0 and eta = 0: F = 1/0 = inf, and sigmaF meets 0 * inf in the eta term.
   const auto errors = etaErrors(0.6f, 0.6f);
-  const FactorRows rows = factorAndError(singleValue(0.0f), filledRow(0.0f), *errors, bandView(5, 6));
+  const FactorRows rows =
+      factorAndError(singleValue(0.0f), filledRow(0.0f), *errors, bandView(5, 6));
   EXPECT_EQ(rows.factor[5], INF);
   EXPECT_TRUE(std::isnan(rows.error[5]));
 }

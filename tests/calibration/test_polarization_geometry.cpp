@@ -24,9 +24,9 @@ TEST(PmdWavelength, CentroidOfSignalTimesWeightAsADetectorIndex) {
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
     for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) wavelengths[c][p] = 1000.0f * c + 0.5f * p;
   const std::array<BandView, PMD_WAVELENGTH_BANDS> bands = {
-      BandView{BAND_1A, 0, 0, 199},   BandView{BAND_1B, 0, 200, 1023},
-      BandView{BAND_2A, 1, 0, 99},    BandView{BAND_2B, 1, 100, 1023},
-      BandView{BAND_3, 2, 0, 1023},   BandView{BAND_4, 3, 0, 1023}};
+      BandView{BAND_1A, 0, 0, 199}, BandView{BAND_1B, 0, 200, 1023},
+      BandView{BAND_2A, 1, 0, 99},  BandView{BAND_2B, 1, 100, 1023},
+      BandView{BAND_3, 2, 0, 1023}, BandView{BAND_4, 3, 0, 1023}};
   FunctionStatus status = INFO;
 
   // Two equal pixels at indices 1024 + 10 and 2048 + 30: centroid 1556, the
@@ -50,7 +50,7 @@ TEST(PmdWavelength, CentroidOfSignalTimesWeightAsADetectorIndex) {
   EXPECT_EQ(status, SUCCESS);
 
   // A negative product pushes the centroid off the detector: kept on its
-  // last pixel. S = 0.5, W = 1.5 · 3082.
+  // last pixel. S = 0.5, W = 1.5 * 3082.
   signal = {};
   weights = {};
   signal[0][0] = -1.0f;
@@ -61,7 +61,7 @@ TEST(PmdWavelength, CentroidOfSignalTimesWeightAsADetectorIndex) {
             wavelengths[3][1023]);
   EXPECT_EQ(status, SUCCESS);
 
-  // Below 0 it is kept on the first: S = 0.5 with W = -1 · 2048 + 1.5 · 0.
+  // Below 0 it is kept on the first: S = 0.5 with W = -1 * 2048 + 1.5 * 0.
   signal = {};
   weights = {};
   signal[2][0] = -1.0f;
@@ -141,26 +141,40 @@ TEST(InterpolGeometry, ShorterIntegrationsEndAtTheLastInstant) {
   };
   const Case cases[] = {
       // t = 0.75: starts at 0.75 s (entry [1]), middle at 1.125 s.
-      {"t 0.75, no jump", 0.75f, {{{20, 50}, {22, 54}, {24, 58}}},
-       {{{12, 104}, {13, 106}, {14, 108}}}, {{{22, 54}, {23, 56}, {24, 58}}}},
+      {"t 0.75, no jump",
+       0.75f,
+       {{{20, 50}, {22, 54}, {24, 58}}},
+       {{{12, 104}, {13, 106}, {14, 108}}},
+       {{{22, 54}, {23, 56}, {24, 58}}}},
       // B[2] - B[1] > 170: B[1] is taken 180 up.
-      {"t 0.75, jump up to [2]", 0.75f, {{{20, 10}, {22, 12}, {24, 194}}},
-       {{{12, 104}, {13, 106}, {14, 108}}}, {{{22, 192}, {23, 193}, {24, 194}}}},
+      {"t 0.75, jump up to [2]",
+       0.75f,
+       {{{20, 10}, {22, 12}, {24, 194}}},
+       {{{12, 104}, {13, 106}, {14, 108}}},
+       {{{22, 192}, {23, 193}, {24, 194}}}},
       // B[1] - B[2] > 170: B[1] is taken 180 down.
-      {"t 0.5, jump down to [2]", 0.5f, {{{20, 10}, {22, 200}, {24, 22}}},
+      {"t 0.5, jump down to [2]",
+       0.5f,
+       {{{20, 10}, {22, 200}, {24, 22}}},
        // start 1.0 s: a third of [1]..[2]; middle 1.25 s: two thirds.
        {{{12 + 2.0f / 3, 104 + 4.0f / 3}, {12 + 4.0f / 3, 104 + 8.0f / 3}, {14, 108}}},
        {{{22 + 2.0f / 3, 20 + 2.0f / 3}, {22 + 4.0f / 3, 20 + 4.0f / 3}, {24, 22}}}},
       // t = 1: start at 0.5 s between [0] and [1]; middle at 1.0 s.
-      {"t 1, no jump", 1.0f, {{{20, 50}, {22, 56}, {24, 59}}},
+      {"t 1, no jump",
+       1.0f,
+       {{{20, 50}, {22, 56}, {24, 59}}},
        {{{10 + 4.0f / 3, 100 + 8.0f / 3}, {12 + 2.0f / 3, 104 + 4.0f / 3}, {14, 108}}},
        {{{20 + 4.0f / 3, 54}, {22 + 2.0f / 3, 57}, {24, 59}}}},
       // B[1] - B[0] > 170: B[1] taken 180 down, on both sides of it.
-      {"t 1, jump up from [0]", 1.0f, {{{20, 10}, {22, 193}, {24, 16}}},
+      {"t 1, jump up from [0]",
+       1.0f,
+       {{{20, 10}, {22, 193}, {24, 16}}},
        {{{10 + 4.0f / 3, 100 + 8.0f / 3}, {12 + 2.0f / 3, 104 + 4.0f / 3}, {14, 108}}},
        {{{20 + 4.0f / 3, 12}, {22 + 2.0f / 3, 14}, {24, 16}}}},
       // B[0] - B[1] > 170: B[1] taken 180 up.
-      {"t 1, jump down from [0]", 1.0f, {{{20, 350}, {22, 176}, {24, 362}}},
+      {"t 1, jump down from [0]",
+       1.0f,
+       {{{20, 350}, {22, 176}, {24, 362}}},
        {{{10 + 4.0f / 3, 100 + 8.0f / 3}, {12 + 2.0f / 3, 104 + 4.0f / 3}, {14, 108}}},
        {{{20 + 4.0f / 3, 354}, {22 + 2.0f / 3, 358}, {24, 362}}}},
   };
@@ -197,7 +211,7 @@ SeventhPointResult seventhPoint(float theta, float theta0, float phi, float delt
 }  // namespace
 
 TEST(SeventhPoint, RayleighPolarisationOfTheGeometry) {
-  // Worked in double from the definitions: cos Θ, R, w, cos 2β = 1 − 2w².
+  // Worked in double from the definitions: cos Theta, R, w, cos 2beta = 1 - 2w^2.
   const struct {
     float theta, theta0, phi, delta;
     double p7, P, angle;
@@ -223,8 +237,8 @@ TEST(SeventhPoint, RayleighPolarisationOfTheGeometry) {
 }
 
 TEST(SeventhPoint, ErrorAgreesWithCentralDifferences) {
-  // σ = sqrt(Σ (∂p7/∂x · σx)²) over θ0, θ, φ (0.1° each) and δ (5 %, which
-  // is the error of γ through γ = 2δ / (1 − δ)), the derivatives taken as
+  // sigma = sqrt(sum (dp7/dx * sigmax)^2) over th0, th, phi (0.1 deg each) and delta (5 %, which
+  // is the error of gamma through gamma = 2delta / (1 - delta)), the derivatives taken as
   // central differences of the seventh point itself.
   const struct {
     float theta, theta0, phi, delta;
@@ -251,10 +265,9 @@ TEST(SeventhPoint, ErrorAgreesWithCentralDifferences) {
         (static_cast<double>(deltaUp) - deltaDown);
     const double sigmaAngle = 0.1;  // degrees, as the differences are per degree
     const double sigmaDelta = 0.05 * c.delta;
-    const double expected = std::sqrt(std::pow(dTheta0 * sigmaAngle, 2) +
-                                      std::pow(dTheta * sigmaAngle, 2) +
-                                      std::pow(dPhi * sigmaAngle, 2) +
-                                      std::pow(dDelta * sigmaDelta, 2));
+    const double expected =
+        std::sqrt(std::pow(dTheta0 * sigmaAngle, 2) + std::pow(dTheta * sigmaAngle, 2) +
+                  std::pow(dPhi * sigmaAngle, 2) + std::pow(dDelta * sigmaDelta, 2));
     const SeventhPointResult r = seventhPoint(c.theta, c.theta0, c.phi, c.delta);
     ASSERT_EQ(r.status, SUCCESS);
     EXPECT_NEAR(r.error, expected, 2e-3 * expected);
@@ -271,13 +284,15 @@ TEST(SeventhPoint, InvalidGeometryIsAnError) {
       {"theta 0", 0, 40, 60, "4.1_1431",
        "- Invalid p7 angles : phi_phi_0 : 1.047198 theta : 0.000000 theta_0 : 40.000000 - Date : "},
       {"theta 90", 90, 40, 60, "4.1_1431",
-       "- Invalid p7 angles : phi_phi_0 : 1.047198 theta : 90.000000 theta_0 : 40.000000 - Date : "},
+       "- Invalid p7 angles : phi_phi_0 : 1.047198 theta : 90.000000 theta_0 : 40.000000 - Date "
+       ": "},
       {"theta0 0", 30, 0, 60, "4.1_1431",
        "- Invalid p7 angles : phi_phi_0 : 1.047198 theta : 30.000000 theta_0 : 0.000000 - Date : "},
       {"phi beyond 180", 30, 40, 200, "4.1_1431",
-       "- Invalid p7 angles : phi_phi_0 : 3.490659 theta : 30.000000 theta_0 : 40.000000 - Date : "},
+       "- Invalid p7 angles : phi_phi_0 : 3.490659 theta : 30.000000 theta_0 : 40.000000 - Date "
+       ": "},
       // Scattering angle 0: the plane of polarisation is undefined.
-      {"nadir-like, sin Θ = 0", 30, 150, 0, "4.1_1419",
+      {"nadir-like, sin Theta = 0", 30, 150, 0, "4.1_1419",
        "sin_beta_prime for seventh point calculation (Nadir view) - Date : "},
   };
   for (const auto& c : cases) {
@@ -287,8 +302,8 @@ TEST(SeventhPoint, InvalidGeometryIsAnError) {
     EXPECT_EQ(r.status, ERROR);
     EXPECT_EQ(r.error, 0.0f);
     const std::vector<skarv_test::LogLine> expected = {
-        {"LEVEL_0_TO_1", "Polarization", c.messageId, "ERROR", "Can't calculate " + c.description + DATE,
-         ""}};
+        {"LEVEL_0_TO_1", "Polarization", c.messageId, "ERROR",
+         "Can't calculate " + c.description + DATE, ""}};
     EXPECT_EQ(log.lines(), expected);
   }
 }
@@ -311,7 +326,7 @@ TEST(SeventhPoint, ThreeInstantsWeightedOneTwoOne) {
   const float p7 = PolarizationC__Calculate_p7(geometry, error, angle, status, DATE);
   EXPECT_EQ(status, SUCCESS);
   EXPECT_NEAR(p7, 1 - (x + 1) / 2, 2e-7);
-  EXPECT_NEAR(angle, 3.078520193489909, 1e-6);  // of the middle instant
+  EXPECT_NEAR(angle, 3.078520193489909, 1e-6);                // of the middle instant
   EXPECT_EQ(error, seventhPoint(20, 50, 170, 0.032f).error);  // of the last call
   EXPECT_TRUE(log.lines().empty());
 
@@ -338,7 +353,7 @@ TEST(SeventhPoint, ThreeInstantsWeightedOneTwoOne) {
 
 TEST(AdjustGeometry, EachCase) {
   // Worked in double from the definitions; r = 6371, h1 = 800, h2 = 0 make
-  // ΔA = asin(7171/6371 · sin 30°) − 30° = 4.2485835°.
+  // dA = asin(7171/6371 * sin 30 deg) - 30 deg = 4.2485835 deg.
   struct Case {
     const char* what;
     float a, b, c, h1, h2;
@@ -346,10 +361,10 @@ TEST(AdjustGeometry, EachCase) {
     int flag, below;
   };
   const Case cases[] = {
-      {"C = 0, ΔA within tolerance of B: zenith ΔA", 30, 4.25f, 0, 800, 0, 34.248585f, 4.2485833f,
+      {"C = 0, dA within tolerance of B: zenith dA", 30, 4.25f, 0, 800, 0, 34.248585f, 4.2485833f,
        0, 0, 0},
-      {"C = 0, ΔA < B: azimuth 0", 30, 20, 0, 800, 0, 34.248585f, 15.751416f, 0, 0, 0},
-      {"C = 0, ΔA > B: azimuth 180", 30, 2, 0, 800, 0, 34.248585f, 2.2485836f, 180, 0, 0},
+      {"C = 0, dA < B: azimuth 0", 30, 20, 0, 800, 0, 34.248585f, 15.751416f, 0, 0, 0},
+      {"C = 0, dA > B: azimuth 180", 30, 2, 0, 800, 0, 34.248585f, 2.2485836f, 180, 0, 0},
       {"C = 180", 30, 20, 180, 800, 0, 34.248585f, 24.248583f, 180, 0, 0},
       {"C = 190 wraps to -170", 30, 20, 190, 800, 0, 34.248585f, 24.194824f, -171.66777f, 0, 0},
       {"C = -200 wraps to 160", 30, 20, -200, 800, 0, 34.248585f, 24.034515f, 163.30887f, 0, 0},
@@ -361,11 +376,11 @@ TEST(AdjustGeometry, EachCase) {
       {"denominator 0, C < 0", 30, 60, -87.5f, 800, 0, 34.248585f, 59.905708f, -90, 0, 0},
       {"A = 0: zenith B, flag", 0.001f, 40, 30, 800, 0, 0, 40, 0, 1, 0},
       {"A = 0, B below the horizon", 0, 100, 30, 800, 0, 0, 100, 0, 1, 1},
-      {"B = 0 and ΔA > tolerance: azimuth 180", -30, 0.005f, 30, 800, 0, 34.248585f, 4.2485833f,
+      {"B = 0 and dA > tolerance: azimuth 180", -30, 0.005f, 30, 800, 0, 34.248585f, 4.2485833f,
        180, 0, 0},
-      {"B = 0 and ΔA = 0: zenith ΔA", 30, 0, 30, 0, 0, 30, 0, 0, 0, 0},
+      {"B = 0 and dA = 0: zenith dA", 30, 0, 30, 0, 0, 30, 0, 0, 0, 0},
       {"A = B = 0", 0, 0, 30, 800, 0, 0, 0, 0, 1, 0},
-      // Horizon at 90 + acos(1 / (50/6371 + 1)) = 97.1549°.
+      // Horizon at 90 + acos(1 / (50/6371 + 1)) = 97.1549 deg.
       {"above the horizon at 50 km", 30, 100, 0, 850, 50, 34.214703f, 95.7853f, 0, 0, 0},
       {"below the horizon at 50 km", 30, 105, 0, 850, 50, 34.214703f, 100.7853f, 0, 0, 1},
   };
