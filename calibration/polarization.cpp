@@ -18,15 +18,15 @@ namespace {
 
 const char* const MODULE = "Polarization";
 
-void report(int system, const char* messageId, FunctionStatus status, int kind,
+void report(LogSystem system, const char* messageId, FunctionStatus status, LogKind kind,
             const char* description, const char* action = "") {
   Log__Msg(system, MODULE, messageId, status, kind, description, action);
 }
 
 // The texts are made on the stack, so that no path of a band's curve or
 // factor allocates, the warnings included.
-__attribute__((format(printf, 5, 6))) void reportf(int system, const char* messageId,
-                                                   FunctionStatus status, int kind,
+__attribute__((format(printf, 5, 6))) void reportf(LogSystem system, const char* messageId,
+                                                   FunctionStatus status, LogKind kind,
                                                    const char* format, ...) {
   char text[512];
   va_list args;

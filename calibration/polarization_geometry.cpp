@@ -16,7 +16,7 @@ const char* const MODULE = "Polarization";
 constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
-void report(int system, const char* messageId, FunctionStatus status, int kind,
+void report(LogSystem system, const char* messageId, FunctionStatus status, LogKind kind,
             const std::string& description) {
   Log__Msg(system, MODULE, messageId, status, kind, description, "");
 }
