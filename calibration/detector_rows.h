@@ -1,6 +1,5 @@
 // Detector rows of the calibration chain: the four 1024-pixel channel rows of
-// one measurement, a checked view of one band's pixels, and the one helper
-// that rounds a double result to single precision.
+// one measurement and a checked view of one band's pixels.
 #pragma once
 
 #include <array>
@@ -10,10 +9,7 @@
 #include "product/fcd.h"
 #include "product/grids.h"
 #include "support/band.h"
-
-// Rounds to single precision. Every step that computes in double and stores in
-// float goes through here, so each rounding point stands out in the code.
-inline float to_single(double value) { return static_cast<float>(value); }
+#include "support/single_precision.h"
 
 using DetectorRow = std::array<float, PIXELS_PER_CHANNEL>;
 using FlagRow = std::array<int16_t, PIXELS_PER_CHANNEL>;

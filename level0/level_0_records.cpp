@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "product/record_io.h"
+#include "support/single_precision.h"
 #include "support/codec.h"
 #include "support/text.h"
 
@@ -85,8 +86,8 @@ FunctionStatus MPH__extract(const char* mph, UTC* productTime, TimeCor* timeCorr
   ok &= extractTime(mph, MPH_STATE_VECTOR_TIME, &stateVector->UTC, "4.1__197",
                     "illegal time specification of State Vector of MPH, %s");
   for (int i = 0; i < 3; ++i) {
-    stateVector->Position[i] = static_cast<float>(DecLong2Long(mph + MPH_POSITION + 4 * i) * POSITION_UNIT);
-    stateVector->Velocity[i] = static_cast<float>(DecLong2Long(mph + MPH_VELOCITY + 4 * i) * VELOCITY_UNIT);
+    stateVector->Position[i] = to_single(DecLong2Long(mph + MPH_POSITION + 4 * i) * POSITION_UNIT);
+    stateVector->Velocity[i] = to_single(DecLong2Long(mph + MPH_VELOCITY + 4 * i) * VELOCITY_UNIT);
   }
   stateVector->OrbitNumber = 0;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "product/record_io.h"
+#include "support/single_precision.h"
 
 using namespace product_io;
 
@@ -32,7 +33,7 @@ float EvalPolynom_f(float x, const float* coefficient, int16_t count) {
 }
 
 float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel) {
-  return static_cast<float>(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+  return to_single(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
 }
 
 // The same evaluation as the whole grids, so that both agree on every pixel.
