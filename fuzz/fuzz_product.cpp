@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "extract/config.h"
-#include "extract/driver.h"
 #include "extract/listings.h"
 #include "extract/options.h"
 #include "extract/selection.h"
@@ -17,6 +16,7 @@
 #include "product/level_1_product.h"
 #include "product/measurement.h"
 #include "product/pir_fsr1.h"
+#include "support/file_util.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const std::vector<std::vector<const char*>> OPTION_SETS = {
 // The selection (and, for -g, the listing) of one option set, as the driver
 // makes it: the region of the product type, its records found and selected.
 void select(const std::vector<const char*>& options, const Level_1_Product& product,
-            const std::string& productName) {
+            const std::string& productName, FILE* stream, off_t productSize) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("skarv"));
   for (const char* word : options) argv.push_back(const_cast<char*>(word));
@@ -62,7 +62,9 @@ void select(const std::vector<const char*>& options, const Level_1_Product& prod
     std::fputs("fuzz_product: an option set of the target is refused\n", stderr);
     std::abort();
   }
-  if (Config__openLevel_1_ProductStream(config.get()) != SUCCESS) std::abort();
+  // The stream of the static read, as the driver keeps it for the whole run.
+  config->Level_1_ProductStream = stream;
+  config->ProductSize = productSize;
 
   off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
   const FSR1& fsr = product.FSR1;
@@ -82,7 +84,6 @@ void select(const std::vector<const char*>& options, const Level_1_Product& prod
                    fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1) == SUCCESS &&
       type == PRODUCT_GEOLOCATION)
     Config__extractGLRInfoShow(fuzz::sink(), config.get(), &product.SPH1, PRODUCT_EARTHSHINE, 1);
-  std::fclose(config->Level_1_ProductStream);
 }
 
 }  // namespace
@@ -96,9 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!product) std::abort();
   FILE* stream = std::fopen(productName.c_str(), "rb");
   if (!stream) std::abort();
+  off_t productSize = 0;
+  if (File__getSize(stream, &productSize) != SUCCESS) std::abort();
   if (Level_1_Product__readStatic(product.get(), stream, 1) == SUCCESS) {
     Level_1_Product__showExtractInfo(product.get(), fuzz::sink(), stream, 1);
-    for (const auto& options : OPTION_SETS) select(options, *product, productName);
+    for (const auto& options : OPTION_SETS)
+      select(options, *product, productName, stream, productSize);
   }
   std::fclose(stream);
   return 0;
