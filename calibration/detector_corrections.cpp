@@ -162,20 +162,19 @@ FunctionStatus FPA__GetPeltier(FILE* stream, int productType, const SPH1* sph1, 
     const off_t pos = FSR1__RecordPos(regionStart, recordSize, i);
     const uint16_t* words = nullptr;
     UTC utc;
-    PCD pcd;
-    SMCD smcd;
+    MeasurementRecord record;
     if (productType == PRODUCT_EARTHSHINE) {
-      if (PCD__ReadTime(stream, pos, recordSize, &utc, &pcd, convert) != SUCCESS) {
+      if (PCD__ReadTime(stream, pos, recordSize, &utc, &record, convert) != SUCCESS) {
         logLine("SPH1", "5.3__434", FATAL, KIND_READ, "PCD for getting peltier values");
         return FATAL;
       }
-      words = pcd.xCD.AuxiliaryData;
+      words = std::get<PCD>(record).xCD.AuxiliaryData;
     } else if (productType == PRODUCT_SUN || productType == PRODUCT_MOON) {
-      if (SMCD__ReadTime(stream, pos, recordSize, &utc, &smcd, convert) != SUCCESS) {
+      if (SMCD__ReadTime(stream, pos, recordSize, &utc, &record, convert) != SUCCESS) {
         logLine("SPH1", "5.3__459", FATAL, KIND_READ, "SMCD for getting peltier values");
         return FATAL;
       }
-      words = smcd.xCD.AuxiliaryData;
+      words = std::get<SMCD>(record).xCD.AuxiliaryData;
     } else {
       logLine("SPH1", "5.3__477", FATAL, KIND_NONE, "Unknown product type");
       return FATAL;

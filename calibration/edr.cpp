@@ -44,10 +44,10 @@ off_t recordPos(off_t regionStart, int32_t recordSize, long index) {
 }
 
 FunctionStatus readHistoryRecord(FILE* stream, int productType, off_t pos, int recordSize,
-                                 UTC* utc, PCD* pcd, SMCD* smcd, int convert) {
+                                 UTC* utc, MeasurementRecord* record, int convert) {
   if (productType == PRODUCT_EARTHSHINE)
-    return PCD__ReadTime(stream, pos, recordSize, utc, pcd, convert);
-  return SMCD__ReadTime(stream, pos, recordSize, utc, smcd, convert);
+    return PCD__ReadTime(stream, pos, recordSize, utc, record, convert);
+  return SMCD__ReadTime(stream, pos, recordSize, utc, record, convert);
 }
 
 }  // namespace
@@ -195,11 +195,10 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
       return FATAL;
     }
     UTC time;
-    PCD pcd;
-    SMCD smcd;
+    MeasurementRecord record;
     const off_t pos = recordPos(config->FilePosPCD, config->RecordSizePCD, r);
     if (readHistoryRecord(config->Level_1_ProductStream, type, pos, config->RecordSizePCD, &time,
-                          &pcd, &smcd, convert) != SUCCESS) {
+                          &record, convert) != SUCCESS) {
       logRead("EDR", "5.3__2090", FATAL, KIND_READ,
               "PCD or SCD or MCD of history from Level 1 Product file");
       return FATAL;
@@ -216,8 +215,9 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
       return WARNING;
     }
     edr->HistoryUsed += 1;
-    const void* record = type == PRODUCT_EARTHSHINE ? static_cast<const void*>(&pcd) : &smcd;
-    PixelPar__Init(sph1, r, static_cast<unsigned>(type), record, config->RecordSizePCD,
+    const void* held = type == PRODUCT_EARTHSHINE ? static_cast<const void*>(&std::get<PCD>(record))
+                                                  : &std::get<SMCD>(record);
+    PixelPar__Init(sph1, r, static_cast<unsigned>(type), held, config->RecordSizePCD,
                    &edr->History[static_cast<size_t>(r - first)]);
   }
   return result;

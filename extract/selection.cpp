@@ -40,7 +40,7 @@ off_t recordPos(off_t regionStart, int32_t recordSize, long index) {
 }
 
 FunctionStatus readRecordTime(const Config* config, ReadTimeCallback readTime, int32_t recordSize,
-                              long index, UTC* utc, void* record, int convert) {
+                              long index, UTC* utc, MeasurementRecord* record, int convert) {
   return readTime(config->Level_1_ProductStream, recordPos(config->FilePosPCD, recordSize, index),
                   recordSize, utc, record, convert);
 }
@@ -422,33 +422,38 @@ FunctionStatus PCD__SearchGeolocation(Config* c, ReadTimeCallback readTime, int 
                                       int32_t recordSize, int* firstMeasPixel, UTC* beginTime,
                                       int* lastMeasPixel, UTC* endTime, int convert) {
   const int lastOfRange = *lastMeasPixel;
-  PCD record;
+  // Record i as an earthshine record: none, after the line messageId, when
+  // it cannot be read or the region's callback gave a record of another
+  // type (the rectangle needs the ground pixel's centre).
+  MeasurementRecord record;
   UTC utc;
+  auto earthshineRecord = [&](int i, const char* messageId) -> const PCD* {
+    const PCD* pcd = nullptr;
+    if (readRecordTime(c, readTime, recordSize, i, &utc, &record, convert) == SUCCESS)
+      pcd = std::get_if<PCD>(&record);
+    if (pcd == nullptr)
+      logConfig(messageId, FATAL, KIND_READ, strfmt("the PCD or SMCD Nr %d from the Level 1 Product", i));
+    return pcd;
+  };
   int i = *firstMeasPixel;
   bool inside = false;
   for (; i <= lastOfRange && !inside; ++i) {
-    if (readRecordTime(c, readTime, recordSize, i, &utc, &record, convert) != SUCCESS) {
-      logConfig("5.7__1098", FATAL, KIND_READ,
-                strfmt("the PCD or SMCD Nr %d from the Level 1 Product", i));
-      return FATAL;
-    }
+    const PCD* pcd = earthshineRecord(i, "5.7__1098");
+    if (pcd == nullptr) return FATAL;
     *firstMeasPixel = i;
     *lastMeasPixel = i;
     *beginTime = utc;
     *endTime = utc;
-    inside = CheckIfInsideGeolocation(&record, c) == 1;
+    inside = CheckIfInsideGeolocation(pcd, c) == 1;
   }
   if (!inside) return ERROR;
 
   // From the first record inside on, up to the tenth record outside.
   int outside = 0;
   for (i = *firstMeasPixel; i <= lastOfRange && outside < 10; ++i) {
-    if (readRecordTime(c, readTime, recordSize, i, &utc, &record, convert) != SUCCESS) {
-      logConfig("5.7__1140", FATAL, KIND_READ,
-                strfmt("the PCD or SMCD Nr %d from the Level 1 Product", i));
-      return FATAL;
-    }
-    if (!CheckIfInsideGeolocation(&record, c)) ++outside;
+    const PCD* pcd = earthshineRecord(i, "5.7__1140");
+    if (pcd == nullptr) return FATAL;
+    if (!CheckIfInsideGeolocation(pcd, c)) ++outside;
     *lastMeasPixel = i;
     *endTime = utc;
   }

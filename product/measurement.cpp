@@ -249,9 +249,9 @@ void PCD__show(const PCD* pcd, FILE* stream, int full) {
 }
 
 FunctionStatus PCD__ReadTime(FILE* stream, off_t filePos, int /*recordSize*/, UTC* utc,
-                             void* record, int convert) {
+                             MeasurementRecord* record, int convert) {
   PCD own;
-  PCD* pcd = record ? static_cast<PCD*>(record) : &own;
+  PCD* pcd = record ? &record->emplace<PCD>() : &own;
   if (!seekTo(stream, filePos)) {
     Log__Msg(LOG_EXTRACT_DATA, "PCD", "5.2__101", FATAL, KIND_READ,
              "PCD of history from Level 1 Product file (fseek)", "");
@@ -323,9 +323,9 @@ void SMCD__show(const SMCD* smcd, FILE* stream, int full) {
 }
 
 FunctionStatus SMCD__ReadTime(FILE* stream, off_t filePos, int /*recordSize*/, UTC* utc,
-                              void* record, int convert) {
+                              MeasurementRecord* record, int convert) {
   SMCD own;
-  SMCD* smcd = record ? static_cast<SMCD*>(record) : &own;
+  SMCD* smcd = record ? &record->emplace<SMCD>() : &own;
   if (!seekTo(stream, filePos) || SMCD__read(smcd, stream, convert) != SUCCESS) {
     Log__Msg(LOG_EXTRACT_DATA, "SMCD", "5.2__83", FATAL, KIND_READ,
              strfmt("the SMCD of the given FilePos %lld from the Level 1 Product",

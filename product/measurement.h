@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <variant>
 
 #include "support/band.h"
 #include "support/status.h"
@@ -86,11 +87,17 @@ struct SMCD {
   struct xCD xCD;
 };
 
+// The record a time-reading callback leaves behind: the earthshine callback
+// puts a PCD there, the sun and moon callback an SMCD. The holder knows which
+// one it holds, so a sun or moon record is never taken for an earthshine
+// record: std::get_if<PCD> finds none.
+using MeasurementRecord = std::variant<std::monostate, PCD, SMCD>;
+
 // Reads the record at a file position and hands back its time; with a record
-// buffer (a PCD or an SMCD by callback) the whole record is left there too.
-// The record size is fixed by the format and not used.
+// holder the whole record is left there too. The record size is fixed by the
+// format and not used.
 using ReadTimeCallback = FunctionStatus (*)(FILE* stream, off_t filePos, int recordSize, UTC* utc,
-                                            void* record, int convert);
+                                            MeasurementRecord* record, int convert);
 
 FunctionStatus GeolocationC__read(GeolocationC* geo, FILE* stream, int convert);
 void GeolocationC__Sun2Host(GeolocationC* geo);
@@ -107,11 +114,11 @@ int xCD__Read(FILE* stream, uint8_t* mph, uint8_t* sph, uint16_t* auxiliary,
 FunctionStatus PCD__read(PCD* pcd, FILE* stream, int convert);
 void PCD__Sun2Host(PCD* pcd);
 void PCD__show(const PCD* pcd, FILE* stream, int full);
-FunctionStatus PCD__ReadTime(FILE* stream, off_t filePos, int recordSize, UTC* utc, void* record,
-                             int convert);
+FunctionStatus PCD__ReadTime(FILE* stream, off_t filePos, int recordSize, UTC* utc,
+                             MeasurementRecord* record, int convert);
 
 FunctionStatus SMCD__read(SMCD* smcd, FILE* stream, int convert);
 void SMCD__Sun2Host(SMCD* smcd);
 void SMCD__show(const SMCD* smcd, FILE* stream, int full);
-FunctionStatus SMCD__ReadTime(FILE* stream, off_t filePos, int recordSize, UTC* utc, void* record,
-                              int convert);
+FunctionStatus SMCD__ReadTime(FILE* stream, off_t filePos, int recordSize, UTC* utc,
+                              MeasurementRecord* record, int convert);

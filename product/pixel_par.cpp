@@ -30,20 +30,22 @@ FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const 
                              int convert) {
   UTC utc;
   if (productType == PIXEL_EARTHSHINE) {
-    PCD pcd;
-    if (PCD__ReadTime(stream, filePos, recordSize, &utc, &pcd, convert) != SUCCESS) {
+    MeasurementRecord record;
+    if (PCD__ReadTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
       fatal("5.1__205", KIND_READ, "PCD from level 1 product file");
       return FATAL;
     }
-    return PixelPar__Init(sph, measurementNumber, productType, &pcd, recordSize, pixelPar);
+    return PixelPar__Init(sph, measurementNumber, productType, &std::get<PCD>(record), recordSize,
+                          pixelPar);
   }
   if (productType == PIXEL_SUN || productType == PIXEL_MOON) {
-    SMCD smcd;
-    if (SMCD__ReadTime(stream, filePos, recordSize, &utc, &smcd, convert) != SUCCESS) {
+    MeasurementRecord record;
+    if (SMCD__ReadTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
       fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
       return FATAL;
     }
-    return PixelPar__Init(sph, measurementNumber, productType, &smcd, recordSize, pixelPar);
+    return PixelPar__Init(sph, measurementNumber, productType, &std::get<SMCD>(record), recordSize,
+                          pixelPar);
   }
   fatal("5.1__231", KIND_NONE, "Illegal product type");
   return FATAL;

@@ -17,7 +17,7 @@ namespace {
 
 // Every record read through the selection's callback is counted.
 int g_reads = 0;
-FunctionStatus countingPcd(FILE* s, off_t pos, int size, UTC* utc, void* record, int convert) {
+FunctionStatus countingPcd(FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* record, int convert) {
   ++g_reads;
   return PCD__ReadTime(s, pos, size, utc, record, convert);
 }
@@ -115,8 +115,8 @@ TEST(Selection, UnreadableFirstOrLastRecord) {
     SelectionFixture f(earth(4));
     LogCapture log;
     // The first record's time cannot be read, or the last one's.
-    ReadTimeCallback failAt = first ? +[](FILE*, off_t, int, UTC*, void*, int) { return FATAL; }
-                                    : +[](FILE* s, off_t pos, int size, UTC* utc, void* r, int cv) {
+    ReadTimeCallback failAt = first ? +[](FILE*, off_t, int, UTC*, MeasurementRecord*, int) { return FATAL; }
+                                    : +[](FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* r, int cv) {
                                         static int n = 0;
                                         return ++n % 2 == 0 ? FATAL : PCD__ReadTime(s, pos, size, utc, r, cv);
                                       };
@@ -461,6 +461,23 @@ TEST(Selection, RectangleReadsGrowLinearly) {
     EXPECT_EQ(f.c->LastMeasPixel, n - 1);
     EXPECT_EQ(log.lines().back().messageId, "5.7__672");
   }
+}
+
+// The rectangle needs earthshine records: handed the sun and moon callback,
+// the search reads a sun record and refuses it instead of taking its bytes
+// for a ground pixel.
+TEST(Selection, RectangleRefusesRecordsOfAnotherType) {
+  SelectionFixture f(earth(4));
+  rectangle(f.c, -90, -180, 90, 180);
+  f.c->FilePosPCD = f.start(1);  // the sun records, which the callback reads without failing
+  LogCapture log;
+  int first = 0, last = 1;
+  UTC begin{0, 0}, end{0, 0};
+  EXPECT_EQ(PCD__SearchGeolocation(f.c, SMCD__ReadTime, 2, 512, &first, &begin, &last, &end, 1), FATAL);
+  EXPECT_EQ(chain(log),
+            std::vector<std::string>{"5.7__1098 FATAL Can't read the PCD or SMCD Nr 0 from the Level 1 Product"});
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(begin.days, 0u) << "the range is left as it was";
 }
 
 TEST(Selection, RectangleWithinANumberRange) {

@@ -52,10 +52,10 @@ struct Built {
 
 PCD readPcd(const Built& b, int i) {
   Stream s(b.product);
-  PCD pcd;
+  MeasurementRecord record;
   UTC utc;
-  EXPECT_EQ(PCD__ReadTime(s.f, b.pcd(i), 737, &utc, &pcd, 1), SUCCESS);
-  return pcd;
+  EXPECT_EQ(PCD__ReadTime(s.f, b.pcd(i), 737, &utc, &record, 1), SUCCESS);
+  return std::get<PCD>(record);
 }
 
 }  // namespace
@@ -63,9 +63,10 @@ PCD readPcd(const Built& b, int i) {
 TEST(MeasurementRecord, PcdRoundTripFieldByField) {
   Built b;
   Stream s(b.product);
-  PCD pcd;
+  MeasurementRecord record;
   UTC utc{0, 0};
-  ASSERT_EQ(PCD__ReadTime(s.f, b.pcd(1), 737, &utc, &pcd, 1), SUCCESS);
+  ASSERT_EQ(PCD__ReadTime(s.f, b.pcd(1), 737, &utc, &record, 1), SUCCESS);
+  const PCD& pcd = std::get<PCD>(record);
   EXPECT_EQ(utc.days, SAMPLE_DAY);
   EXPECT_EQ(utc.milliseconds, SAMPLE_EARTH_START_MS + 1500);
   const GeolocationC& g = pcd.GeolocationC;
@@ -134,9 +135,10 @@ TEST(MeasurementRecord, WithoutConversionFieldsKeepFileOrder) {
 TEST(MeasurementRecord, SunAndMoonRoundTrip) {
   Built b;
   Stream s(b.product);
-  SMCD smcd;
+  MeasurementRecord sunRecord, moonRecord;
   UTC utc{0, 0};
-  ASSERT_EQ(SMCD__ReadTime(s.f, b.scd(1), 512, &utc, &smcd, 1), SUCCESS);
+  ASSERT_EQ(SMCD__ReadTime(s.f, b.scd(1), 512, &utc, &sunRecord, 1), SUCCESS);
+  const SMCD& smcd = std::get<SMCD>(sunRecord);
   EXPECT_EQ(utc.days, SAMPLE_DAY);
   EXPECT_EQ(utc.milliseconds, SAMPLE_SUN_START_MS + 60000);
   EXPECT_EQ(smcd.UTC.milliseconds, SAMPLE_SUN_START_MS + 60000);
@@ -154,14 +156,32 @@ TEST(MeasurementRecord, SunAndMoonRoundTrip) {
   EXPECT_EQ(smcd.xCD.AuxiliaryData[103], 2003);
   for (int band = 0; band < 10; ++band) EXPECT_EQ(smcd.xCD.ScienceDataIndex[band], 3 + 1);
 
-  ASSERT_EQ(SMCD__ReadTime(s.f, b.mcd(0), 512, &utc, &smcd, 1), SUCCESS);
+  ASSERT_EQ(SMCD__ReadTime(s.f, b.mcd(0), 512, &utc, &moonRecord, 1), SUCCESS);
+  const SMCD& moon = std::get<SMCD>(moonRecord);
   EXPECT_EQ(utc.milliseconds, SAMPLE_MOON_START_MS);
-  EXPECT_EQ(smcd.SunZenith, 70.0f);
-  EXPECT_EQ(smcd.SunAzimuth, 40.0f);
-  EXPECT_EQ(smcd.SecondZenith, 20.0f);
-  EXPECT_EQ(smcd.SecondAzimuth, 5.0f);
-  EXPECT_EQ(smcd.MeanSunReference, 0.75f);
-  EXPECT_EQ(smcd.xCD.ScienceDataIndex[9], 5);
+  EXPECT_EQ(moon.SunZenith, 70.0f);
+  EXPECT_EQ(moon.SunAzimuth, 40.0f);
+  EXPECT_EQ(moon.SecondZenith, 20.0f);
+  EXPECT_EQ(moon.SecondAzimuth, 5.0f);
+  EXPECT_EQ(moon.MeanSunReference, 0.75f);
+  EXPECT_EQ(moon.xCD.ScienceDataIndex[9], 5);
+}
+
+// The record holder takes the type of the callback that fills it: after the
+// sun callback it holds a sun record and no earthshine record, whatever it
+// held before.
+TEST(MeasurementRecord, HolderTakesTheTypeOfItsCallback) {
+  Built b;
+  Stream s(b.product);
+  MeasurementRecord record;
+  UTC utc{0, 0};
+  ASSERT_EQ(PCD__ReadTime(s.f, b.pcd(0), 737, &utc, &record, 1), SUCCESS);
+  ASSERT_NE(std::get_if<PCD>(&record), nullptr);
+  EXPECT_EQ(std::get_if<SMCD>(&record), nullptr);
+  ASSERT_EQ(SMCD__ReadTime(s.f, b.scd(0), 512, &utc, &record, 1), SUCCESS);
+  EXPECT_EQ(std::get_if<PCD>(&record), nullptr);
+  ASSERT_NE(std::get_if<SMCD>(&record), nullptr);
+  EXPECT_EQ(std::get<SMCD>(record).UTC.milliseconds, SAMPLE_SUN_START_MS);
 }
 
 TEST(MeasurementRecord, CallbacksWithoutBufferReturnOnlyTheTime) {
@@ -331,9 +351,10 @@ TEST(MeasurementDump, PcdShortAndFull) {
 TEST(MeasurementDump, SmcdLines) {
   Built b;
   Stream s(b.product);
-  SMCD smcd;
+  MeasurementRecord record;
   UTC utc;
-  ASSERT_EQ(SMCD__ReadTime(s.f, b.scd(1), 512, &utc, &smcd, 1), SUCCESS);
+  ASSERT_EQ(SMCD__ReadTime(s.f, b.scd(1), 512, &utc, &record, 1), SUCCESS);
+  SMCD& smcd = std::get<SMCD>(record);
   std::string want =
       "UTC Days : 19372, Msecs: 32460000, ASCII: 15-JAN-2003 09:01:00.000\n"
       "Sun Zenith and Azimuth\n61.000000 30.000000\n\n"
