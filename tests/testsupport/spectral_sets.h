@@ -27,3 +27,20 @@ inline const std::string HAND_WAVELENGTH_TABLE =
     "0.098    1002.118 1.001    992.353  2.000    982.704  7.000    1010.000 \n";
 
 }  // namespace skarv_test
+
+namespace skarv_test {
+
+// A spectral set whose channels lie where the compiled-in reference solar
+// spectra are: about 237-314, 310-404, 404-605 and 607-789 nm, bent so that
+// every cross-correlation window of a channel, with its template window,
+// falls inside the reference segment it is compared with (at least 3 nm
+// inside, so band ranges that start up to 10 pixels into the channel keep
+// it there). Per channel, lowest power first.
+inline constexpr double TABLE_SPECTRAL_SET[4][5] = {
+    {237.5, 0.129, -5.3e-5, 0, 0},
+    {310.0, 0.143, -5.0e-5, 0, 0},
+    {404.0, 0.187, 9.0e-6, 0, 0},
+    {607.0, 0.129, 4.8e-5, 0, 0},
+};
+
+}  // namespace skarv_test

@@ -1,0 +1,23 @@
+// The reference solar spectrum of the program's tables as a detector would
+// see it: smoothed to the detector's resolution and sampled on a detector
+// grid, optionally shifted in wavelength, for products whose sun mean
+// reference the cross-correlation can find its way in.
+#pragma once
+
+#include <vector>
+
+namespace skarv_test {
+
+// Spectral resolution (full width at half maximum, nm) of each channel.
+inline constexpr double DETECTOR_FWHM_NM[4] = {0.2, 0.2, 0.35, 0.35};
+
+// The reference spectrum (photons/(s cm2 nm)) smoothed with a Gaussian of
+// the given full width at half maximum (nm), at `lambda` nm (inside 236 to
+// 794 nm).
+double smoothedReferenceSun(double lambda, double fwhm);
+
+// A measured sun spectrum whose features lie `shift` nm towards longer
+// wavelengths: value i is the smoothed reference at grid[i] - shift.
+std::vector<float> shiftedReferenceSun(const std::vector<float>& grid, double fwhm, double shift);
+
+}  // namespace skarv_test
