@@ -327,3 +327,25 @@ TEST(ChannelCalibration, FailingChannelsLogAndKeepTheirResults) {
   EXPECT_EQ(Spectrum__wavelengthCalibration(&m, c, uneven, &r), FATAL);
   EXPECT_TRUE(log.lines().empty());
 }
+
+TEST(TableSpectralSet, EveryWindowLiesInsideItsSegment) {
+  // Measured spans that start at pixel 0, 5 or 10 of the channel (the band
+  // configurations of the builder's products): every window's template
+  // window, margins included, lies inside the segment it is cut from.
+  for (int firstPixel : {0, 5, 10}) {
+    for (int c = 0; c < 4; ++c) {
+      const std::vector<float> g = channelGrid(c, firstPixel);
+      for (int j = 0; j < NUMBER_OF_WINDOWS[c]; ++j) {
+        const int sp = START_PIXEL[c][j];
+        const int segment = sp < 348 ? 0 : sp < 649 ? 1 : 2;
+        const float* table = kurucz_table(c, segment);
+        const int n = n_kurucz[c * 3 + segment];
+        const double margin = ADDITIONAL_PIXEL_TEMPLATE_WINDOW[c] * 3 / 2 * 0.01;
+        SCOPED_TRACE("first pixel " + std::to_string(firstPixel) + " channel " + std::to_string(c) + " window " +
+                     std::to_string(j));
+        EXPECT_GT(g[static_cast<size_t>(sp)] - margin, table[0] + 0.5);
+        EXPECT_LT(g[static_cast<size_t>(sp + WINDOW_SIZE[c] - 1)] + margin + 0.02, table[n - 1] - 0.5);
+      }
+    }
+  }
+}

@@ -1,6 +1,9 @@
 #include "tests/testsupport/calibration_preset.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "tests/testsupport/spectral_sets.h"
 
 namespace skarv_test {
 
@@ -40,10 +43,7 @@ ProductDesc calibrationProduct() {
   f.pixelGain = flat(4096, PIXEL_GAIN);
 
   SpectralDesc s;
-  for (int c = 0; c < 4; ++c) {
-    s.coefficient[c][0] = WAVELENGTH_START + WAVELENGTH_CHANNEL_STEP * c;
-    s.coefficient[c][1] = WAVELENGTH_PIXEL_STEP;
-  }
+  std::memcpy(s.coefficient, TABLE_SPECTRAL_SET, sizeof s.coefficient);
   f.spectral = {s};
   f.spectralCalibrationIndex = 0;
 

@@ -23,9 +23,9 @@ inline constexpr float PMD_OFFSET[3] = {10.0f, 20.0f, 30.0f};
 inline constexpr float ARRAY_NOISE = 5.0f;
 inline constexpr float PMD_NOISE = 1.0f;
 inline constexpr float PIXEL_GAIN = 2.0f;
-// Wavelength of pixel p of channel c: 200 + 200 c + 0.125 p (nm).
-inline constexpr double WAVELENGTH_START = 200.0, WAVELENGTH_CHANNEL_STEP = 200.0,
-                        WAVELENGTH_PIXEL_STEP = 0.125;
+// Wavelengths: the one spectral set is TABLE_SPECTRAL_SET (spectral_sets.h),
+// where the cross-correlation windows of the solar spectrum find their
+// reference tables.
 inline constexpr float INSTRUMENT_RESPONSE = 4.0f;
 inline constexpr float SUN_MEAN_REFERENCE = 1000.0f;
 inline constexpr float SUN_MEAN_REFERENCE_ERROR = 10.0f;

@@ -128,7 +128,9 @@ constexpr uint32_t SAMPLE_MOON_START_MS = 28800000;
 // from sampleCount. See the definition for the other patterns.
 MeasurementSet sampleMeasurements(const ProductDesc& product, int nEarth, int nSun, int nMoon);
 
-// The small product of the static tests with sample measurements added.
+// The small product of the static tests with sample measurements added; its
+// fixed spectral set is TABLE_SPECTRAL_SET and its sun mean reference the
+// reference solar spectrum shifted by SAMPLE_SUN_SHIFT_NM.
 ProductDesc sampleProduct(int nEarth, int nSun, int nMoon);
 
 }  // namespace skarv_test

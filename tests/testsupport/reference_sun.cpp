@@ -54,4 +54,24 @@ std::vector<float> shiftedReferenceSun(const std::vector<float>& grid, double fw
   return values;
 }
 
+void setRealisticSunReference(ProductDesc& product, const double shift[4]) {
+  FixedCalibrationDesc& f = product.fcd;
+  const SpectralDesc& set = f.spectral.at(static_cast<size_t>(f.spectralCalibrationIndex));
+  // Photons/(s cm2 nm) per mW/(m2 nm) and nm.
+  const double photonsPerWatt = 5.034036e8;
+  for (int c = 0; c < 4; ++c) {
+    for (int p = 0; p < 1024; ++p) {
+      double lambda = 0.0, power = 1.0;
+      for (double coefficient : set.coefficient[c]) {
+        lambda += coefficient * power;
+        power *= p;
+      }
+      lambda = static_cast<float>(lambda);
+      const size_t i = static_cast<size_t>(c * 1024 + p);
+      const double photons = smoothedReferenceSun(lambda - shift[c], DETECTOR_FWHM_NM[c]);
+      f.sunMeanReference[i] = static_cast<float>(photons / (lambda * photonsPerWatt) * f.instrumentResponse[i]);
+    }
+  }
+}
+
 }  // namespace skarv_test

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "tests/testsupport/product_builder.h"
+
 namespace skarv_test {
 
 // Spectral resolution (full width at half maximum, nm) of each channel.
@@ -19,5 +21,15 @@ double smoothedReferenceSun(double lambda, double fwhm);
 // A measured sun spectrum whose features lie `shift` nm towards longer
 // wavelengths: value i is the smoothed reference at grid[i] - shift.
 std::vector<float> shiftedReferenceSun(const std::vector<float>& grid, double fwhm, double shift);
+
+// Known shifts (nm) of the sample product's sun mean reference, channel by
+// channel: well inside half a detector pixel at every window.
+inline constexpr double SAMPLE_SUN_SHIFT_NM[4] = {0.02, -0.025, 0.04, -0.04};
+
+// Gives the product a sun mean reference that, divided by its instrument
+// response and taken to photon units, is the reference solar spectrum as the
+// detector sees it, shifted by shift[c] nm on channel c, at every pixel; the
+// wavelengths are those of the spectral set the fixed calibration data name.
+void setRealisticSunReference(ProductDesc& product, const double shift[4]);
 
 }  // namespace skarv_test
