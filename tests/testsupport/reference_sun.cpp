@@ -55,6 +55,10 @@ std::vector<float> shiftedReferenceSun(const std::vector<float>& grid, double fw
 }
 
 void setRealisticSunReference(ProductDesc& product, const double shift[4]) {
+  setRealisticSunReference(product, [shift](int channel, double) { return shift[channel]; });
+}
+
+void setRealisticSunReference(ProductDesc& product, const std::function<double(int channel, double lambda)>& shift) {
   FixedCalibrationDesc& f = product.fcd;
   const SpectralDesc& set = f.spectral.at(static_cast<size_t>(f.spectralCalibrationIndex));
   // Photons/(s cm2 nm) per mW/(m2 nm) and nm.
@@ -68,7 +72,7 @@ void setRealisticSunReference(ProductDesc& product, const double shift[4]) {
       }
       lambda = static_cast<float>(lambda);
       const size_t i = static_cast<size_t>(c * 1024 + p);
-      const double photons = smoothedReferenceSun(lambda - shift[c], DETECTOR_FWHM_NM[c]);
+      const double photons = smoothedReferenceSun(lambda - shift(c, lambda), DETECTOR_FWHM_NM[c]);
       f.sunMeanReference[i] = static_cast<float>(photons / (lambda * photonsPerWatt) * f.instrumentResponse[i]);
     }
   }

@@ -4,6 +4,7 @@
 // reference the cross-correlation can find its way in.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "tests/testsupport/product_builder.h"
@@ -31,5 +32,7 @@ inline constexpr double SAMPLE_SUN_SHIFT_NM[4] = {0.02, -0.025, 0.04, -0.04};
 // detector sees it, shifted by shift[c] nm on channel c, at every pixel; the
 // wavelengths are those of the spectral set the fixed calibration data name.
 void setRealisticSunReference(ProductDesc& product, const double shift[4]);
+// The same with a shift (nm) that depends on the channel and the wavelength.
+void setRealisticSunReference(ProductDesc& product, const std::function<double(int channel, double lambda)>& shift);
 
 }  // namespace skarv_test
