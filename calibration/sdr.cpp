@@ -125,9 +125,7 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
       SDR__Show_XCorr(config->FCD_DumpStream, &results);
     for (const BandView& v : bands) {
       const int c = v.channel;
-      // Written so that a spectral error that is not a number keeps the
-      // channel's wavelengths too.
-      if (!(results.spectralError[c] <= MAXIMUM_SPECTRAL_ERROR) || status[c] != SUCCESS) continue;
+      if (!SDR__appliesWavelengthCorrection(status[c], results.spectralError[c])) continue;
       for (float& w : v.pixels((*wavelengths)[c])) w = to_single(w - Spectrum__EvalPolynom_d(w, results.coefficient[c], MAX_SHIFT_COEFFICIENTS));
     }
     SDR__Delete_XCorr(measured, reference);
@@ -140,6 +138,11 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
     std::ranges::fill(v.pixels(sdr->PixelFlag[c]), int16_t{0});
   }
   return SUCCESS;
+}
+
+bool SDR__appliesWavelengthCorrection(FunctionStatus status, double spectralError) {
+  // Written so that a spectral error that is not a number fails the test.
+  return status == SUCCESS && spectralError <= MAXIMUM_SPECTRAL_ERROR;
 }
 
 FunctionStatus SDR__Init_XCorr(const DetectorRows* wavelengths, const FCD* fcd, const SDR* sdr,

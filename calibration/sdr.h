@@ -37,5 +37,9 @@ FunctionStatus SDR__Init_XCorr(const DetectorRows* wavelengths, const FCD* fcd, 
                                Spectrum reference[NUMBER_OF_CHANNELS][TEMPLATE_SEGMENTS]);
 FunctionStatus SDR__Delete_XCorr(Spectrum measured[NUMBER_OF_CHANNELS],
                                  Spectrum reference[NUMBER_OF_CHANNELS][TEMPLATE_SEGMENTS]);
+// Whether a channel's wavelengths take its shift polynomial: its calibration
+// succeeded and its spectral error is at most MAXIMUM_SPECTRAL_ERROR (an
+// error that is not a number is not).
+bool SDR__appliesWavelengthCorrection(FunctionStatus status, double spectralError);
 // The result block of the cross-correlation, for the fixed-calibration dump.
 FunctionStatus SDR__Show_XCorr(FILE* stream, const WavelengthCalibrationResults* results);

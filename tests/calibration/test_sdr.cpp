@@ -443,3 +443,16 @@ TEST(SolarSpectrum, DegradationThatFailsEndsTheSolarSpectrum) {
   EXPECT_EQ(got.back(), "SDR 5.3__430 FATAL Error while correcting mean sun degradation");
   EXPECT_EQ(joinedFields(log.lines(), {LogField::system}).back(), "EXTRACT_DATA");
 }
+
+TEST(SolarSpectrum, CorrectionOnlyAfterASuccessfulFitWithinTheMaximumError) {
+  struct Case {
+    FunctionStatus status;
+    double spectralError;
+    bool applies;
+  } cases[] = {{SUCCESS, 999.0, true},   {SUCCESS, 999.5, false}, {SUCCESS, 0.001, true},
+               {SUCCESS, 1000.0, false}, {SUCCESS, NAN, false},   {ERROR, 0.001, false},
+               {FATAL, 0.001, false},    {WARNING, 0.001, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SDR__appliesWavelengthCorrection(c.status, c.spectralError), c.applies)
+        << c.status << " " << c.spectralError;
+}
