@@ -3,7 +3,18 @@
 // reset between passes or output files.
 #pragma once
 
+#include <cstdint>
+
 #include "calibration/detector_rows.h"
+
+// The first part of a quality-assurance table line (measurement number and
+// band means, taken after the normalisation), kept until the second part of
+// the same measurement completes the line.
+struct QA_PendingLine {
+  bool pending;
+  int32_t MeasurementNumber;
+  double Mean[NUMBER_OF_CHANNELS];
+};
 
 struct ChainState {
   // Radiance-jump correction: the PMD level of the previous earthshine pixel,
@@ -11,4 +22,9 @@ struct ChainState {
   // the first earthshine pixel has been calibrated).
   DetectorRows previous_PMD_16{};
   char previous_PMD_16_time[25]{};
+  // Quality-assurance file: set once its table heading has been written (one
+  // heading per run), and the first part of a table line waiting for its
+  // second part.
+  int QA_HeaderWritten{};
+  QA_PendingLine QA_Pending{};
 };
