@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include "extract/extract_file.h"
 #include "extract/selection.h"
 #include "product/measurement.h"
 #include "product/pixel_par.h"
@@ -70,16 +71,6 @@ FunctionStatus showRegion(const Region& r, FILE* out, FILE* productStream, int c
 }
 
 }  // namespace
-
-FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream) {
-  fwrite(pir, 1, PIR_SIZE, stream);
-  fputc('\n', stream);
-  if (ferror(stream)) {
-    logLine(LOG_EXTRACT_DATA, "PIR", "5.1__146", FATAL, KIND_WRITE, "PIR into exract level 1 file");
-    return FATAL;
-  }
-  return SUCCESS;
-}
 
 FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, FILE* out,
                                                 FILE* productStream, int convert) {

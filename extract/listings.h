@@ -9,10 +9,6 @@
 #include "product/sph1.h"
 #include "support/status.h"
 
-// The product identification line: the 38 characters unchanged and a line
-// break.
-FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream);
-
 // ERROR when a time had no text form (the listing is complete), FATAL when
 // the listing stopped.
 FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, FILE* out,

@@ -1,0 +1,324 @@
+#include "extract/extract_file.h"
+
+#include "product/pir_fsr1.h"
+#include "support/band.h"
+#include "support/log.h"
+#include "support/utc.h"
+
+namespace {
+
+void fail(LogSystem system, const char* module, const char* messageId, int status, LogKind kind,
+          const char* description) {
+  Log__Msg(system, module, messageId, status, kind, description, "");
+}
+
+// The text of a time, or the placeholder (and false) when it has none.
+bool timeText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
+  if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
+  for (int i = 0; i < UTC_TEXT_SIZE; ++i) text[i] = UTC_PLACEHOLDER[i];
+  return false;
+}
+
+// Hours, minutes, seconds and milliseconds of the time of day.
+void writeTimeOfDay(FILE* stream, UTC utc) {
+  const uint32_t ms = utc.milliseconds;
+  fprintf(stream, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+          static_cast<int>(ms % 3600000 / 60000), static_cast<int>(ms % 60000 / 1000),
+          static_cast<int>(ms % 1000));
+}
+
+// A band takes part in the measurement blocks when the run's band range
+// holds it, the band filter selects it and the measurement has its record.
+bool inBlocks(const Config* config, const PixelPar& par, int band) {
+  return config->bandself[band] && par.ScienceDataIndex[band] != -1;
+}
+
+}  // namespace
+
+void GroupLine__reset(GroupLine* line) { *line = GroupLine{false, -1, 0, 4, 0}; }
+
+FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream) {
+  fwrite(pir, 1, PIR_SIZE, stream);
+  fputc('\n', stream);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "PIR", "5.1__146", FATAL, KIND_WRITE, "PIR into exract level 1 file");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus SPH1__showTYRInformation(const SPH1* sph1, FILE* stream) {
+  const TYR_PropagatorState& p = sph1->TYR_PropagatorState;
+  const StateVectorC& v = p.StateVectorC;
+  fputs("TYR Information\n", stream);
+  fprintf(stream, "%05u  %05u  %05u  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f\n", v.UTC.days,
+          v.UTC.milliseconds, v.OrbitNumber, v.Position[0], v.Position[1], v.Position[2],
+          v.Velocity[0], v.Velocity[1], v.Velocity[2]);
+  for (double a : p.ATT) fprintf(stream, "%lf ", a);
+  for (double a : p.DATT) fprintf(stream, "%lf ", a);
+  fprintf(stream, "%ld %ld\n", static_cast<long>(p.IATT), static_cast<long>(p.StatusInit));
+  fprintf(stream, "%lf ", p.RTIME);
+  for (double x : p.XM) fprintf(stream, "%lf ", x);
+  fputc('\n', stream);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "SPH1", "5.3__97", FATAL, KIND_WRITE, "TYR Information");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus SFS__Write(FILE* stream, const Config* /*config*/, const FCD* fcd) {
+  FunctionStatus result = SUCCESS;
+  char text[UTC_TEXT_SIZE];
+  if (!timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
+    fail(LOG_LEVEL_0_TO_1, "SFS", "5.1__63", ERROR, KIND_NONE,
+         "converting the UTC time of Solar Spectrum");
+    result = ERROR;
+  }
+  fprintf(stream, "Solar Spectrum %s\n", text);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "SFS", "5.1__75", FATAL, KIND_WRITE, "SFS into exract level 1 file");
+    return FATAL;
+  }
+  return result;
+}
+
+FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, GroupLine* line) {
+  FILE* stream = config->Extract_1_ProductStream;
+  int count = 0;
+  if (final == 0) {
+    count = edr->LastMeasurement - edr->FirstMeasurement + 1 + edr->N_PCD_History;
+    line->position = ftello(stream);
+  } else {
+    if (!line->written) return SUCCESS;
+    // A larger count would need a longer line than the one in place, which
+    // would overwrite the start of the block after it.
+    if (line->blocks > line->firstCount) {
+      fail(LOG_EXTRACT_DATA, "EPS", "5.1__108", FATAL, KIND_WRITE, "EPS into exract level 1 file");
+      return FATAL;
+    }
+    count = line->blocks;
+    // Where the stream has no position the final line goes after the blocks;
+    // a failed seek is no write error.
+    if (line->position >= 0 && fseeko(stream, line->position, SEEK_SET) != 0) line->position = -1;
+  }
+  UTC start;
+  UTC_Sub(edr->BeginTime, UTC{0, 1500}, &start);
+  fprintf(stream, "%s ", config->SpectrumString);
+  writeTimeOfDay(stream, start);
+  fputc(' ', stream);
+  writeTimeOfDay(stream, edr->EndTime);
+  if (final == 0) {
+    const int width = fprintf(stream, " %04d\n", count) - 2;
+    line->written = true;
+    line->firstCount = count;
+    line->width = width < 4 ? 4 : width;
+  } else {
+    // The first count's width keeps the rewrite the length of the line it
+    // replaces, also for counts of 10000 and more.
+    fprintf(stream, " %0*d\n", line->width, count);
+    // Later writes into the same stream go after everything written so far.
+    if (line->position >= 0) fseeko(stream, 0, SEEK_END);
+  }
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "EPS", "5.1__108", FATAL, KIND_WRITE, "EPS into exract level 1 file");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config,
+                          const FCD* fcd, GroupLine* line) {
+  int kind = 0;
+  if (AuxiliaryParameter__getPixelKind(&edr->PixelPar.AuxiliaryParameter, &kind) != SUCCESS)
+    return FATAL;
+  if (!config->x_filter[kind]) return SUCCESS;
+  if (WriteAllSpectrumParameter(config, edr, line) != SUCCESS) {
+    fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__718", FATAL, KIND_WRITE, "spectrum parameter");
+    return FATAL;
+  }
+  if (WriteSpectrum(config, grids, fcd, edr) != SUCCESS) {
+    fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__729", FATAL, KIND_WRITE, "spectrum");
+    return FATAL;
+  }
+  line->blocks += 1;
+  return SUCCESS;
+}
+
+FunctionStatus WriteAllSpectrumParameter(const Config* config, const EDR* edr, GroupLine* line) {
+  FILE* stream = config->Extract_1_ProductStream;
+  if (config->splitFlag || config->noSunFlag) {
+    // The filled entries are the last HistoryUsed ones, oldest first.
+    for (int i = edr->N_PCD_History - edr->HistoryUsed; i < edr->N_PCD_History; ++i) {
+      if (WriteSpectrumParameterSplit(stream, edr->ProductType,
+                                      &edr->History[static_cast<size_t>(i)], 0) != SUCCESS) {
+        fail(LOG_EXTRACT_DATA, "EDR", "5.3__1054", FATAL, KIND_WRITE,
+             "spectrum parameter into exract level 1 file");
+        return FATAL;
+      }
+      line->blocks += 1;
+    }
+  }
+  int bandCount = 0;
+  for (int b = config->StartBand; b <= config->EndBand; ++b)
+    if (inBlocks(config, edr->PixelPar, b)) ++bandCount;
+  if (WriteSpectrumParameter(stream, edr->ProductType, &edr->PixelPar, bandCount,
+                             edr->DR.PMD_Flag) != SUCCESS) {
+    fail(LOG_EXTRACT_DATA, "EDR", "5.3__1078", FATAL, KIND_WRITE,
+         "spectrum parameter into exract level 1 file");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus WriteSpectrumParameter(FILE* stream, int productType, const PixelPar* par,
+                                      int bandCount, const int16_t pmdFlags[NUMBER_OF_PMDS]) {
+  if (WriteSpectrumParameterSplit(stream, productType, par, bandCount) != SUCCESS) {
+    fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__479", FATAL, KIND_WRITE,
+         "spectrum parameter into exract level 1 file");
+    return FATAL;
+  }
+  fputs("PMD", stream);
+  for (int k = 0; k < NUMBER_OF_PMDS; ++k) fprintf(stream, " %1hd", static_cast<short>(pmdFlags[k]));
+  fputc('\n', stream);
+  const auto& pmd = par->AuxiliaryParameter.PMD;
+  for (int i = 0; i < PMD_READOUTS; ++i)
+    fprintf(stream, "%011.5e %011.5e %011.5e \n", pmd[0][i], pmd[1][i], pmd[2][i]);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__506", FATAL, KIND_WRITE,
+         "spectrum parameter (PMD) into exract level 1 file");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const PixelPar* par,
+                                           int bandCount) {
+  const int number = par->MeasurementNumber + 1;
+  switch (productType) {
+    case PRODUCT_EARTHSHINE:
+      fprintf(stream, "Ground Pixel %4d %1d %1d\n", number, bandCount,
+              par->AuxiliaryParameter.SubsetCounter);
+      if (ferror(stream)) {
+        fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__340", FATAL, KIND_WRITE,
+             "spectrum parameter of earth into exract level 1 file");
+        return FATAL;
+      }
+      if (GeolocationC__write(&par->GeolocationC, stream) != SUCCESS) {
+        fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__350", FATAL, KIND_WRITE, "Geolocation record");
+        return FATAL;
+      }
+      return SUCCESS;
+    case PRODUCT_SUN:
+    case PRODUCT_MOON: {
+      const bool sun = productType == PRODUCT_SUN;
+      FunctionStatus result = SUCCESS;
+      char text[UTC_TEXT_SIZE];
+      if (!timeText(par->UTC, text)) {
+        if (sun)
+          fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__365", ERROR, KIND_NONE,
+               "converting the UTC time of Sun Spectrum");
+        else
+          fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__398", ERROR, KIND_NONE,
+               "converting the UTC time of Moon Spectrum");
+        result = ERROR;
+      }
+      fprintf(stream, sun ? "Sun Measurements %4d %1d\n" : "Moon Measurements %4d %1d\n", number,
+              bandCount);
+      fprintf(stream, "%s\n", text);
+      fprintf(stream, "%6.2f %6.2f\n", par->SunZenith, par->SunAzimuth);
+      fprintf(stream, "%6.2f %6.2f\n", par->SecondZenith, par->SecondAzimuth);
+      if (sun)
+        fprintf(stream, "%1hd\n", static_cast<short>(par->UsedInSunReference));
+      else
+        fprintf(stream, "%7.5f\n", par->IlluminatedFraction);
+      if (ferror(stream)) {
+        if (sun)
+          fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__383", FATAL, KIND_WRITE,
+               "spectrum parameter of sun into exract level 1 file");
+        else
+          fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__417", FATAL, KIND_WRITE,
+               "spectrum parameter of moon into exract level 1 file");
+        return FATAL;
+      }
+      return result;
+    }
+    default:
+      fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__429", FATAL, KIND_NONE,
+           "illegal ProductType in write spectrum parameter");
+      return FATAL;
+  }
+}
+
+FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
+  FunctionStatus result = SUCCESS;
+  char text[UTC_TEXT_SIZE];
+  if (!timeText(geo->UTC, text)) {
+    fail(LOG_LEVEL_0_TO_1, "Geolocation", "5.1__64", ERROR, KIND_NONE,
+         "converting the UTC time of Geolocation");
+    result = ERROR;
+  }
+  fprintf(stream, "%s\n", text);
+  for (const ZenithAzimuth* set : {geo->NorthSunAngle, geo->NorthLoS_Angle,
+                                   geo->SpacecraftSunAngle, geo->SpacecraftLoS_Angle})
+    fprintf(stream, "%6.2f %5.2f %6.2f %5.2f %6.2f %5.2f\n", set[0].Zenith, set[0].Azimuth,
+            set[1].Zenith, set[1].Azimuth, set[2].Zenith, set[2].Azimuth);
+  fprintf(stream, "%6.2f %6.2f %1d\n", geo->SatelliteHeight, geo->EarthRadius, geo->SunGlint);
+  const LatLong* c = geo->CornerCoord;
+  fprintf(stream, "%6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n", c[0].Latitude,
+          c[0].Longitude, c[1].Latitude, c[1].Longitude, c[2].Latitude, c[2].Longitude,
+          c[3].Latitude, c[3].Longitude, c[4].Latitude, c[4].Longitude);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "Geolocation", "5.1__119", FATAL, KIND_WRITE, "Geolocation record");
+    return FATAL;
+  }
+  return result;
+}
+
+FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD* fcd,
+                             const EDR* edr) {
+  FILE* stream = config->Extract_1_ProductStream;
+  const PixelPar& par = edr->PixelPar;
+  const DR& dr = edr->DR;
+  // The reading has checked the index against the product's sets.
+  const int set = par.SpectralCalibrationIndex;
+  for (int b = config->StartBand; b <= config->EndBand; ++b) {
+    if (inBlocks(config, par, b)) {
+      const BandView view = BandView__of(fcd, b);
+      const size_t c = static_cast<size_t>(view.channel);
+      const ConstRowSpan grid = GridRow(grids, set, view.channel);
+      if (WriteBandParameter(stream, b, &dr.Band[b], static_cast<short>(view.count()),
+                             grid[static_cast<size_t>(view.first)],
+                             grid[static_cast<size_t>(view.last)], dr.ReflectivityCheck[b],
+                             fcd->SpectralC[set].SpectralError[c]) != SUCCESS) {
+        fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__1144", FATAL, KIND_WRITE, "Band Parameter");
+        return FATAL;
+      }
+      for (int j = view.first; j <= view.last; ++j) {
+        const size_t p = static_cast<size_t>(j);
+        fprintf(stream, "%08.4f %011.5e %011.5e %011.5e %01d\n", grid[p], dr.Signal[c][p],
+                dr.Error1[c][p], dr.Error2[c][p], dr.PixelFlag[c][p]);
+      }
+    }
+    if (ferror(stream)) {
+      fail(LOG_EXTRACT_DATA, "EDR", "5.3__1168", FATAL, KIND_WRITE,
+           "spectrum into exract level 1 file");
+      return FATAL;
+    }
+  }
+  return SUCCESS;
+}
+
+FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, short pixelCount,
+                                  float firstWavelength, float lastWavelength,
+                                  int reflectivityResult, double spectralError) {
+  const int q = record->QualityFlag;
+  fprintf(stream, "%2s %10.5f %08.4f %08.4f %4d %06.4f %1d %1d %1d %1d %1d\n", BandStrTab[band],
+          record->IntegrationTime, firstWavelength, lastWavelength, pixelCount, spectralError,
+          reflectivityResult, (q >> 6) & 3, (q >> 4) & 3, (q >> 2) & 3, q & 3);
+  if (ferror(stream)) {
+    fail(LOG_EXTRACT_DATA, "BandRecord", "4.22__5445", FATAL, KIND_WRITE, "Band parameter");
+    return FATAL;
+  }
+  return SUCCESS;
+}
