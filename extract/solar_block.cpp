@@ -1,0 +1,44 @@
+#include "extract/solar_block.h"
+
+#include "support/band.h"
+#include "support/log.h"
+
+FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
+                          const Config* config, const FCD* fcd) {
+  // First the extent of each channel over its bands: pixel count, first
+  // wavelength of the first band met, last wavelength of the last.
+  int pixels[NUMBER_OF_CHANNELS] = {0, 0, 0, 0};
+  float first[NUMBER_OF_CHANNELS] = {0, 0, 0, 0};
+  float last[NUMBER_OF_CHANNELS] = {0, 0, 0, 0};
+  bool met[NUMBER_OF_CHANNELS] = {false, false, false, false};
+  for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {
+    const BandView v = BandView__of(fcd, b);
+    const auto& row = (*wavelengths)[static_cast<size_t>(v.channel)];
+    pixels[v.channel] += v.count();
+    if (!met[v.channel]) first[v.channel] = row[static_cast<size_t>(v.first)];
+    met[v.channel] = true;
+    last[v.channel] = row[static_cast<size_t>(v.last)];
+  }
+  // The static read has checked the fixed data's set index.
+  const SpectralC& set = fcd->SpectralC[fcd->SpectralCalibrationIndex];
+  int previous = -1;
+  for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {
+    const BandView v = BandView__of(fcd, b);
+    const size_t c = static_cast<size_t>(v.channel);
+    for (int j = v.first; j <= v.last; ++j) {
+      if (v.channel != previous)
+        fprintf(stream, "Channel %01d %08.4f %08.4f %04d %06.4f %1d %1d %1d %1d\n", v.channel + 1,
+                first[c], last[c], pixels[c], set.SpectralError[c], 0, 0, 0, 0);
+      previous = v.channel;
+      const size_t p = static_cast<size_t>(j);
+      fprintf(stream, "%08.4f %011.5e %011.5e %011.5e %01d\n", (*wavelengths)[c][p],
+              sdr->Irradiance[c][p], sdr->Error1[c][p], sdr->Error2[c][p], sdr->PixelFlag[c][p]);
+      if (ferror(stream)) {
+        Log__Msg(LOG_EXTRACT_DATA, "SDR", "5.3__684", FATAL, KIND_WRITE,
+                 "SDR into exract level 1 file", "");
+        return FATAL;
+      }
+    }
+  }
+  return SUCCESS;
+}
