@@ -85,6 +85,12 @@ FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
   return SUCCESS;
 }
 
+bool UTC__timeText(UTC utc, char* text) {
+  if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
+  std::memcpy(text, UTC_PLACEHOLDER, UTC_TEXT_SIZE);
+  return false;
+}
+
 FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
   const char* given = text ? text : "";
   const size_t length = std::strlen(given);

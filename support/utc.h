@@ -20,6 +20,9 @@ constexpr const char* UTC_PLACEHOLDER = "dd.mmm.yyyy hh:mm:ss.sss";
 FunctionStatus UTC__read(UTC* utc, FILE* stream, int convert);
 FunctionStatus UTC__Sun2Host(UTC* utc);
 FunctionStatus UTC_2_ASCII(UTC utc, char* text);
+// The text form of utc into text (UTC_TEXT_SIZE characters), or the
+// placeholder when the time has none; false for the placeholder.
+bool UTC__timeText(UTC utc, char* text);
 FunctionStatus ASCII_2_UTC(const char* text, UTC* utc);
 FunctionStatus UTC_2_tm(UTC utc, struct tm* tm);
 FunctionStatus tm_2_UTC(struct tm tm, UTC* utc);

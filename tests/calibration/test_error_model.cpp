@@ -1,0 +1,284 @@
+// The error model of a measurement: the calibration type of every switch
+// combination, errors 1 and 2 of one pixel in each type worked out by hand,
+// the polarisation factor's validity rule with the band-1a substitute, the
+// pixels whose errors cannot be computed, and the flag pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "calibration/error_model.h"
+#include "tests/calibration/chain_fixture.h"
+
+using namespace skarv_test;
+
+// ------------------------------------------------- calibration type
+
+TEST(CalibrationType, EveryCombinationOfItsSwitches) {
+  // Expected type per product type (0..3) for (P, I, B) = 000, 001 (B),
+  // 010 (I), 011, 100 (P), 101, 110, 111.
+  const int expected[4][8] = {
+      {1, 1, 6, 6, 5, 5, 7, 7},  // earthshine: P and I count
+      {0, 2, 3, 4, 0, 2, 3, 4},  // sun: B and I count
+      {1, 1, 6, 6, 1, 1, 6, 6},  // moon: I counts
+      {8, 8, 8, 8, 8, 8, 8, 8},  // any other type
+  };
+  for (int type = 0; type < 4; ++type)
+    for (int combination = 0; combination < 8; ++combination)
+      for (int others : {0, 1}) {
+        int switches[NUMBER_OF_CALIBRATIONS];
+        for (int& s : switches) s = others;  // the other switches play no part
+        switches[CAL_POLARIZATION] = (combination & 4) ? 7 : 0;  // on is any value but 0
+        switches[CAL_INTENSITY] = (combination & 2) ? 1 : 0;
+        switches[CAL_BSDF] = (combination & 1) ? -1 : 0;
+        EXPECT_EQ(CalibrationTypeGet(type, switches), expected[type][combination])
+            << "type " << type << " combination " << combination << " others " << others;
+      }
+  int none[NUMBER_OF_CALIBRATIONS] = {};
+  EXPECT_EQ(CalibrationTypeGet(-1, none), CALTYPE_NONE);
+  EXPECT_EQ(CalibrationTypeGet(5, none), CALTYPE_NONE);
+}
+
+// ------------------------------------------------- errors of one pixel
+
+namespace {
+
+// Band 2b pixel 500 (channel 1) of a read earthshine measurement of the
+// preset, with the array noise d; every polarisation coefficient invalid;
+// S = 1000 and V = 100 at every pixel to start with.
+struct OnePixel {
+  static constexpr int B = BAND_2B, CH = 1, P = 500;
+  std::unique_ptr<ChainRun> run;
+  std::unique_ptr<CalibrationWork> work = std::make_unique<CalibrationWork>();
+  int switches[NUMBER_OF_CALIBRATIONS] = {};
+
+  explicit OnePixel(float arrayNoise, const SetEdit& edit = {}) {
+    run = std::make_unique<ChainRun>(
+        chainProduct(1, 0,
+                     [&edit](MeasurementSet& set) {
+                       invalidPolarization(set.pcd[0].pol);
+                       if (edit) edit(set);
+                     },
+                     [arrayNoise](ProductDesc& d) { d.fcd.leakage[0].arrayNoise = arrayNoise; }),
+        PRODUCT_EARTHSHINE, "");
+    if (run->ready()) run->read(0);
+    // S = 1000 and V = 100 everywhere unless a test says otherwise.
+    for (DetectorRow& row : work->signalCopy) row.fill(1000.0f);
+    for (DetectorRow& row : run->edr->DR.Signal) row.fill(100.0f);
+  }
+  void set(float s, float v) {
+    work->signalCopy[CH][P] = s;
+    run->edr->DR.Signal[CH][P] = v;
+  }
+  FunctionStatus errors() {
+    return EDR__CalculateErrors(run->op.config.bandself, switches, &run->fcd(), &run->grids,
+                                run->edr.get(), *work);
+  }
+  float e1() const { return run->edr->DR.Error1[CH][P]; }
+  float e2() const { return run->edr->DR.Error2[CH][P]; }
+};
+
+}  // namespace
+
+TEST(ErrorModel, NoiseOfThePartsWorkedValues) {
+  // S = 100, D = 0, type 1, V = 100: noise = 559.6358 / 937 = 0.5972634;
+  // error 1 = 0.5972634, error 2 = 0.005972634.
+  OnePixel a(0.0f);
+  ASSERT_TRUE(a.run->ready());
+  a.set(100.0f, 100.0f);
+  EXPECT_EQ(a.errors(), SUCCESS);
+  EXPECT_FLOAT_EQ(a.e1(), 0.5972634f);
+  EXPECT_FLOAT_EQ(a.e2(), 0.005972634f);
+  // S = 1000, D = 0.5: noise = 1.2518929, so error 1 at V = S.
+  OnePixel b(0.5f);
+  ASSERT_TRUE(b.run->ready());
+  b.set(1000.0f, 1000.0f);
+  EXPECT_EQ(b.errors(), SUCCESS);
+  EXPECT_FLOAT_EQ(b.e1(), 1.2518929f);
+}
+
+TEST(ErrorModel, Error2InEachCalibrationType) {
+  // S = 1000, V = 100, D = 0: noise = sqrt(1156492.25) / 937 = 1.1477090;
+  // error 1 = noise / S * V = 0.11477090 in every type. R = 4 and
+  // E_R = 0.5 / 3 * 4 where I counts; B = 2 (the BSDF values) and
+  // E_B = 1 / 3 * 2 where B counts; F = 1, E_F = 0 (invalid record).
+  //   types 0, 1: noise / V = 0.011477090
+  //   type 2: sqrt((noise / 2)^2 + (S E_B / 4)^2) = 166.66766
+  //   type 3: sqrt((noise / 4)^2 + (S E_R / 16)^2) = 41.667656
+  //   type 4: sqrt((noise / 8)^2 + (S E_R / 32)^2 + (S E_B / 16)^2) = 46.584972
+  //   type 5: sqrt(noise^2) = 1.1477090
+  //   types 6, 7: as type 3
+  //   type 8: not computed (0)
+  struct Case {
+    int productType, p, i, b;
+    int type;
+    float error2;
+  };
+  const Case cases[] = {
+      {PRODUCT_SUN, 0, 0, 0, 0, 0.011477090f},        {PRODUCT_EARTHSHINE, 0, 0, 0, 1, 0.011477090f},
+      {PRODUCT_MOON, 0, 0, 0, 1, 0.011477090f},       {PRODUCT_SUN, 0, 0, 1, 2, 166.66766f},
+      {PRODUCT_SUN, 0, 1, 0, 3, 41.667656f},          {PRODUCT_SUN, 0, 1, 1, 4, 46.584972f},
+      {PRODUCT_EARTHSHINE, 1, 0, 0, 5, 1.1477090f},   {PRODUCT_EARTHSHINE, 0, 1, 0, 6, 41.667656f},
+      {PRODUCT_MOON, 0, 1, 0, 6, 41.667656f},         {PRODUCT_EARTHSHINE, 1, 1, 0, 7, 41.667656f},
+      {PRODUCT_INFO, 1, 1, 1, 8, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    OnePixel px(0.0f);
+    ASSERT_TRUE(px.run->ready());
+    px.run->edr->ProductType = c.productType;
+    px.switches[CAL_POLARIZATION] = c.p;
+    px.switches[CAL_INTENSITY] = c.i;
+    px.switches[CAL_BSDF] = c.b;
+    ASSERT_EQ(CalibrationTypeGet(c.productType, px.switches), c.type);
+    px.work->bsdfValues[OnePixel::CH][OnePixel::P] = 2.0f;
+    px.set(1000.0f, 100.0f);
+    EXPECT_EQ(px.errors(), SUCCESS);
+    EXPECT_FLOAT_EQ(px.e1(), 0.11477090f);
+    EXPECT_FLOAT_EQ(px.e2(), c.error2);
+  }
+}
+
+TEST(ErrorModel, PixelsWhoseErrorsCannotBeComputed) {
+  struct Case {
+    float s, response;
+    float e1, e2;
+  };
+  const Case cases[] = {
+      {0.0f, 4.0f, -1.0f, -1.0f},      // no signal: neither error
+      {1e-21f, 4.0f, -1.0f, -1.0f},    // below 1e-20 counts as none
+      {1000.0f, 0.0f, 0.11477090f, -1.0f},  // no response: no error 2
+  };
+  for (const Case& c : cases) {
+    OnePixel px(0.0f);
+    ASSERT_TRUE(px.run->ready());
+    // Earthshine with I: type 6, R from the key data.
+    px.switches[CAL_INTENSITY] = 1;
+    px.run->op.product->FCD.KeyDataCalibrationL1[0].RadianceResponse[OnePixel::P] = c.response;
+    px.set(c.s, 100.0f);
+    EXPECT_EQ(px.errors(), WARNING) << c.s;
+    EXPECT_FLOAT_EQ(px.e1(), c.e1);
+    EXPECT_FLOAT_EQ(px.e2(), c.e2);
+    // The other pixels of the band still get their errors.
+    EXPECT_GT(px.run->edr->DR.Error1[OnePixel::CH][OnePixel::P + 1], 0.0f);
+  }
+  // A zero V in the relative noise gives an IEEE infinity, not a failure.
+  OnePixel px(0.0f);
+  ASSERT_TRUE(px.run->ready());
+  px.set(1000.0f, 0.0f);
+  EXPECT_EQ(px.errors(), SUCCESS);
+  EXPECT_EQ(px.e1(), 0.0f);
+  EXPECT_TRUE(std::isinf(px.e2()));
+}
+
+TEST(ErrorModel, PolarisationFactorOnlyFromRecordsWithNoCoefficientAbove99) {
+  // Earthshine with P (type 5). A record of coefficients 99 with errors 0
+  // counts as valid: its own curve and its lower copy are invalid (q = 0.5),
+  // its upper copy is capped to 1 everywhere (q+ = 1): sigma_q = 0.25, and
+  // with eta = 1 (D = -1, A = 0, B = 1) F = 1 and E_F = 0.5 * 0.25 = 0.125:
+  //   error 2 = sqrt(noise^2 + (S E_F)^2) = sqrt(1.317 + 15625) = 125.00527.
+  // 99.99 in one coefficient makes it invalid: F = 1, E_F = 0, error 2 = noise.
+  auto record99 = [](PolarizationDesc& pol) {
+    const float wavelength[8] = {300, 350, 400, 450, 500, 550, 250, 260};
+    for (int k = 0; k < 8; ++k) {
+      pol.coefficient[k] = 99.0f;
+      pol.error[k] = 0.0f;
+      pol.wavelength[k] = wavelength[k];
+    }
+  };
+  struct Case {
+    int invalidAt;  // -1: none
+    float error2;
+  };
+  const Case cases[] = {{-1, 125.00527f}, {3, 1.1477090f}, {7, 1.1477090f}};
+  for (const Case& c : cases) {
+    OnePixel px(0.0f, [&](MeasurementSet& set) {
+      record99(set.pcd[0].pol);
+      if (c.invalidAt >= 0) set.pcd[0].pol.coefficient[c.invalidAt] = 99.99f;
+    });
+    ASSERT_TRUE(px.run->ready());
+    px.switches[CAL_POLARIZATION] = 1;
+    px.set(1000.0f, 100.0f);
+    EXPECT_EQ(px.errors(), SUCCESS);
+    EXPECT_FLOAT_EQ(px.e2(), c.error2) << c.invalidAt;
+  }
+
+  // The band-1a substitute, when a band used it, decides for Band 1a, Blind 1a
+  // and Straylight 1a; Band 1b keeps the pixel's own (invalid) record.
+  for (int flag : {0, 1}) {
+    OnePixel px(0.0f);
+    ASSERT_TRUE(px.run->ready());
+    px.switches[CAL_POLARIZATION] = 1;
+    PolarizationDesc substitute;
+    record99(substitute);
+    PolarizationC& r = px.work->band1aRecord;
+    for (int k = 0; k < 8; ++k) {
+      r.Coefficient[k] = substitute.coefficient[k];
+      r.Wavelength[k] = substitute.wavelength[k];
+      r.Error[k] = 0.0f;
+    }
+    px.work->band1aPolarizationFlag = flag;
+    const struct {
+      int band, pixel;
+    } pixels[] = {{BAND_1A, 200}, {BLIND_1A, 2}, {STRAYLIGHT_1A, 7}, {BAND_1B, 500}};
+    for (auto p : pixels) {
+      px.work->signalCopy[0][p.pixel] = 1000.0f;
+      px.run->edr->DR.Signal[0][p.pixel] = 100.0f;
+    }
+    EXPECT_EQ(px.errors(), SUCCESS);
+    for (auto p : pixels) {
+      const bool substituted = flag == 1 && p.band != BAND_1B;
+      EXPECT_FLOAT_EQ(px.run->edr->DR.Error2[0][p.pixel], substituted ? 125.00527f : 1.1477090f)
+          << "flag " << flag << " band " << p.band;
+    }
+  }
+}
+
+TEST(ErrorModel, OnlySelectedPresentBandsGetErrors) {
+  OnePixel px(0.0f);
+  ASSERT_TRUE(px.run->ready());
+  px.run->op.config.bandself[BAND_3] = 0;
+  px.run->edr->DR.BandPresent[BAND_4] = 0;
+  EXPECT_EQ(px.errors(), SUCCESS);
+  EXPECT_EQ(px.run->edr->DR.Error1[2][300], 0.0f);
+  EXPECT_EQ(px.run->edr->DR.Error2[2][300], 0.0f);
+  EXPECT_EQ(px.run->edr->DR.Error1[3][300], 0.0f);
+  EXPECT_FLOAT_EQ(px.run->edr->DR.Error1[1][300], 0.11477090f);
+}
+
+// ------------------------------------------------- flags
+
+TEST(ErrorModel, NegativeValuesAreFlaggedUnlessAnEarlierStepFlaggedThem) {
+  OnePixel px(0.0f);
+  ASSERT_TRUE(px.run->ready());
+  px.run->op.config.bandself[BAND_2B] = 0;  // present, not selected: still flagged
+  DR& dr = px.run->edr->DR;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int16_t flag;
+    float value;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {0, -1.0f, 9}, {3, -1.0f, 3}, {12, -1.0f, 9}, {10, -5.0f, 9}, {9, -1.0f, 9},
+      {5, -1.0f, 5}, {-1, -1.0f, -1}, {0, nan, 0}, {0, 0.0f, 0},   {12, 1.0f, 12},
+  };
+  int p = 100;
+  for (const Case& c : cases) {
+    dr.PixelFlag[1][p] = c.flag;
+    dr.Signal[1][p] = c.value;
+    ++p;
+  }
+  // Absent bands are not visited.
+  dr.BandPresent[BAND_4] = 0;
+  dr.Signal[3][7] = -1.0f;
+  EXPECT_EQ(EDR__calculateErrorsAndFlags(px.run->edr.get(), &px.run->grids,
+                                         px.run->op.config.bandself, px.switches, &px.run->fcd(),
+                                         *px.work),
+            SUCCESS);
+  p = 100;
+  for (const Case& c : cases) EXPECT_EQ(dr.PixelFlag[1][p++], c.expected) << c.flag << " " << c.value;
+  EXPECT_EQ(dr.PixelFlag[3][7], 0);
+  EXPECT_EQ(dr.Error1[1][100], 0.0f);
+}
