@@ -187,3 +187,51 @@ FunctionStatus EDR__calculateErrorsAndFlags(EDR* edr, const Grids* grids,
   }
   return status;
 }
+
+FunctionStatus SDR__calculateErrors(SDR* sdr, const Config* config, const FCD* fcd) {
+  FunctionStatus status = SUCCESS;
+  const IntensityC& intensity = fcd->IntensityC;
+  for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {
+    const BandView band = BandView__of(fcd, b);
+    const auto ch = static_cast<size_t>(band.channel);
+    for (int16_t p = band.first; p <= band.last; ++p) {
+      const float reference = intensity.SunMeanReference[ch][p];
+      const float relativeError = intensity.SunMeanReferenceError[ch][p];
+      const float response = intensity.InstrumentResponse[ch][p];
+      const float errorReference = relativeError * reference;
+      sdr->Error1[ch][p] = relativeError * sdr->Irradiance[ch][p];
+      const float errorResponse =
+          fcd->KeyDataError.Response_f2_SMDep[ch][p] / KEY_DATA_SIGMAS * response;
+      if (std::fabs(response) < SMALLEST_USABLE) {
+        status = WARNING;
+        sdr->Error2[ch][p] = ERROR_NOT_COMPUTABLE;
+        continue;
+      }
+      const double R = response;
+      sdr->Error2[ch][p] = to_single(
+          std::sqrt(square(errorReference / R) + square(reference * errorResponse / (R * R))));
+    }
+  }
+  return status;
+}
+
+FunctionStatus SDR__calculateErrorsAndFlags(SDR* sdr, const Config* config, const FCD* fcd) {
+  FunctionStatus status = SUCCESS;
+  if (SDR__calculateErrors(sdr, config, fcd) != SUCCESS) {
+    status = WARNING;
+    logWarning("SDR", "5.3__836", "Cannot calculate Solar Errors");
+  }
+  const IntensityC& intensity = fcd->IntensityC;
+  for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {
+    const BandView band = BandView__of(fcd, b);
+    const auto ch = static_cast<size_t>(band.channel);
+    for (int16_t p = band.first; p <= band.last; ++p) {
+      int16_t& flag = sdr->PixelFlag[ch][p];
+      if (flag != 0 && flag <= NEGATIVE_FLAG) continue;
+      if (sdr->Irradiance[ch][p] < 0.0f || intensity.InstrumentResponse[ch][p] < 0.0f ||
+          intensity.SunMeanReference[ch][p] < 0.0f)
+        flag = NEGATIVE_FLAG;
+    }
+  }
+  return status;
+}

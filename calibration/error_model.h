@@ -9,6 +9,7 @@
 #include "calibration/calibration_sequence.h"
 #include "calibration/edr.h"
 #include "calibration/run_config.h"
+#include "calibration/sdr.h"
 #include "product/fcd.h"
 #include "product/grids.h"
 #include "support/status.h"
@@ -45,3 +46,14 @@ FunctionStatus EDR__calculateErrorsAndFlags(EDR* edr, const Grids* grids,
                                             const int bandself[NUMBER_OF_BANDS],
                                             const int switches[NUMBER_OF_CALIBRATIONS],
                                             const FCD* fcd, const CalibrationWork& work);
+
+// Errors of the solar spectrum over the solar bands (SDR_StartBand ..
+// SDR_EndBand): error 1 from the relative error of the mean sun reference,
+// error 2 adding the instrument response's key-data error; -1 in error 2
+// where the response vanishes, and then WARNING. The fixed calibration data
+// are read as they stand (with any correction of the mean sun reference).
+FunctionStatus SDR__calculateErrors(SDR* sdr, const Config* config, const FCD* fcd);
+// The errors, then flag 9 on every solar pixel whose flag is 0 or above 9
+// where the irradiance, or else the response, or else the mean sun
+// reference is negative. SUCCESS or WARNING.
+FunctionStatus SDR__calculateErrorsAndFlags(SDR* sdr, const Config* config, const FCD* fcd);

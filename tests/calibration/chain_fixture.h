@@ -33,7 +33,7 @@ inline constexpr double CHAIN_WAVELENGTH_START = 200.0, CHAIN_WAVELENGTH_CHANNEL
 // The calibration preset on that grid with its measurements, edited before
 // encoding.
 inline BuiltProduct chainProduct(int nEarth, int nSun, const SetEdit& editSet = {},
-                                 const DescEdit& editDesc = {}) {
+                                 const DescEdit& editDesc = {}, int nMoon = 0) {
   ProductDesc d = calibrationProduct();
   SpectralDesc grid;
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
@@ -43,7 +43,7 @@ inline BuiltProduct chainProduct(int nEarth, int nSun, const SetEdit& editSet = 
   d.fcd.spectral = {grid};
   d.fcd.spectralCalibrationIndex = 0;
   if (editDesc) editDesc(d);
-  MeasurementSet set = calibrationMeasurements(d, nEarth, nSun, 0);
+  MeasurementSet set = calibrationMeasurements(d, nEarth, nSun, nMoon);
   if (editSet) editSet(set);
   addMeasurements(d, set);
   return buildProduct(d);

@@ -282,3 +282,94 @@ TEST(ErrorModel, NegativeValuesAreFlaggedUnlessAnEarlierStepFlaggedThem) {
   EXPECT_EQ(dr.PixelFlag[3][7], 0);
   EXPECT_EQ(dr.Error1[1][100], 0.0f);
 }
+
+// ------------------------------------------------- the solar spectrum
+
+namespace {
+
+// The preset's fixed calibration data with a solar spectrum of irradiance 250
+// over the solar bands (1a to 4); mean sun reference 1000 with relative error
+// 10, instrument response 4, Response_f2_SMDep 0.5.
+struct Solar {
+  OpenProduct op{chainProduct(0, 0), PRODUCT_SUN};
+  std::unique_ptr<SDR> sdr = std::make_unique<SDR>();
+
+  Solar() {
+    op.config.SDR_StartBand = BAND_1A;
+    op.config.SDR_EndBand = BAND_4;
+    for (DetectorRow& row : sdr->Irradiance) row.fill(FLAT_IRRADIANCE);
+  }
+  IntensityC& intensity() { return op.product->FCD.IntensityC; }
+  FunctionStatus errorsAndFlags() {
+    return SDR__calculateErrorsAndFlags(sdr.get(), &op.config, &op.product->FCD);
+  }
+};
+
+}  // namespace
+
+TEST(SolarErrors, FromTheReferenceErrorAndTheResponse) {
+  // E_Ref = 10 * 1000; error 1 = 10 * 250; E_Resp = 0.5 / 3 * 4:
+  // error 2 = sqrt((E_Ref / 4)^2 + (1000 E_Resp / 16)^2) = 2500.3472.
+  Solar s;
+  ASSERT_EQ(s.op.status, SUCCESS);
+  EXPECT_EQ(SDR__calculateErrors(s.sdr.get(), &s.op.config, &s.op.product->FCD), SUCCESS);
+  for (int b = BAND_1A; b <= BAND_4; ++b) {
+    const BandView v = BandView__of(&s.op.product->FCD, b);
+    for (int p : {static_cast<int>(v.first), static_cast<int>(v.last)}) {
+      EXPECT_EQ(s.sdr->Error1[v.channel][p], 2500.0f) << b;
+      EXPECT_FLOAT_EQ(s.sdr->Error2[v.channel][p], 2500.3472f) << b;
+      EXPECT_EQ(s.sdr->PixelFlag[v.channel][p], 0);
+    }
+  }
+  // Pixels outside the solar bands (Blind 1a: channel 0, pixels 0..4) stay.
+  EXPECT_EQ(s.sdr->Error1[0][2], 0.0f);
+}
+
+TEST(SolarErrors, AZeroResponseGivesNoError2) {
+  Solar s;
+  ASSERT_EQ(s.op.status, SUCCESS);
+  s.intensity().InstrumentResponse[2][100] = 0.0f;
+  s.intensity().InstrumentResponse[2][101] = 1e-21f;
+  EXPECT_EQ(s.errorsAndFlags(), WARNING);
+  EXPECT_EQ(s.sdr->Error2[2][100], -1.0f);
+  EXPECT_EQ(s.sdr->Error2[2][101], -1.0f);
+  EXPECT_EQ(s.sdr->Error1[2][100], 2500.0f);
+  EXPECT_FLOAT_EQ(s.sdr->Error2[2][102], 2500.3472f);
+  // The flag pass still tests the three signs.
+  EXPECT_EQ(s.sdr->PixelFlag[2][100], 0);
+}
+
+TEST(SolarErrors, NegativeIrradianceResponseOrReferenceIsFlagged) {
+  Solar s;
+  ASSERT_EQ(s.op.status, SUCCESS);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float irradiance, response, reference;
+    int16_t flag, expected;
+  };
+  const Case cases[] = {
+      {-1.0f, 4.0f, 1000.0f, 0, 9},  {250.0f, -4.0f, 1000.0f, 0, 9}, {250.0f, 4.0f, -1.0f, 0, 9},
+      {-1.0f, 4.0f, 1000.0f, 3, 3},  {-1.0f, 4.0f, 1000.0f, 12, 9},  {nan, 4.0f, 1000.0f, 0, 0},
+      {nan, -4.0f, 1000.0f, 0, 9},   {250.0f, 0.0f, 1000.0f, 0, 0},  {250.0f, 4.0f, 1000.0f, 0, 0},
+  };
+  int p = 500;  // band 2b, channel 1
+  for (const Case& c : cases) {
+    s.sdr->Irradiance[1][p] = c.irradiance;
+    s.intensity().InstrumentResponse[1][p] = c.response;
+    s.intensity().SunMeanReference[1][p] = c.reference;
+    s.sdr->PixelFlag[1][p] = c.flag;
+    ++p;
+  }
+  s.errorsAndFlags();
+  p = 500;
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.sdr->PixelFlag[1][p], c.expected)
+        << c.irradiance << " " << c.response << " " << c.reference << " " << c.flag;
+    ++p;
+  }
+  // Outside the solar bands nothing is flagged.
+  s.sdr->PixelFlag[0][2] = 0;
+  s.intensity().InstrumentResponse[0][2] = -4.0f;
+  s.errorsAndFlags();
+  EXPECT_EQ(s.sdr->PixelFlag[0][2], 0);
+}
