@@ -1,14 +1,18 @@
 // Cost of the first part of the calibration chain: reading one measurement
 // (parameter record, every band record, history of a long integration) and
 // the detector corrections over all ten bands, and the Peltier noise of a
-// region, whose size is the argument.
+// region, whose size is the argument; and the whole processing of one
+// measurement (reading, PMD, every spectrum step, errors and flags).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "calibration/calibration_sequence.h"
 #include "calibration/detector_corrections.h"
 #include "calibration/edr.h"
+#include "product/grids.h"
 #include "product/level_1_product.h"
 #include "product/pir_fsr1.h"
 #include "tests/testsupport/calibration_preset.h"
@@ -91,3 +95,31 @@ void BM_PeltierNoise(benchmark::State& state) {
 BENCHMARK(BM_PeltierNoise)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
 
 }  // namespace
+
+// The whole calibration of an earthshine measurement with every switch and
+// the jump correction; the argument as for BM_ReadMeasurement.
+void BM_ProcessMeasurement(benchmark::State& state) {
+  Fixture f(16, static_cast<uint16_t>(state.range(0)));
+  const int on[] = {CAL_LEAKAGE, CAL_FPA, CAL_FIXED, CAL_STRAYLIGHT, CAL_NORMALIZE,
+                    CAL_POLARIZATION, CAL_INTENSITY, CAL_UNIT_CONVERSION};
+  for (int s : on) f.config.calibrationFilter[s] = 1;
+  f.config.radianceJumpFlag = 1;
+  Grids grids{};
+  FCD__calculateGrids(&f.product->FCD, &grids);
+  auto irradiance = std::make_unique<DetectorRows>();
+  for (DetectorRow& row : *irradiance) row.fill(250.0f);
+  auto chain = std::make_unique<ChainState>();
+  DegradationParameter parameters{};
+  auto edr = std::make_unique<EDR>();
+  EDR__Init(&f.config, -1, edr.get());
+  int n = 4;
+  for (auto _ : state) {
+    edr->DR.MeasurementNumber = n;
+    benchmark::DoNotOptimize(EDR__process(edr.get(), &grids, &f.config, f.product.get(), *irradiance,
+                                          chain.get(), &parameters, 1));
+    EDR__clearHistory(edr.get());
+    n = n == 15 ? 4 : n + 1;
+  }
+  if (grids.count > 0) std::free(grids.wavelength);
+}
+BENCHMARK(BM_ProcessMeasurement)->Arg(16)->Arg(64);

@@ -426,18 +426,21 @@ TEST(CalibrationSequence, WithoutJumpSwitchOnlyTheTimeIsStored) {
   EXPECT_EQ(run.state->previous_PMD_16[1][512], 0.0f);
 }
 
-TEST(CalibrationSequence, SunMeasurementsLeaveTheJumpStateAlone) {
-  ChainRun run(chainProduct(0, 2), PRODUCT_SUN, "LFNI");
-  ASSERT_TRUE(run.ready());
-  run.op.config.radianceJumpFlag = 1;
-  std::strcpy(run.state->previous_PMD_16_time, "15-JAN-2003 10:00:01.500");
-  run.state->previous_PMD_16[1][512] = 7.0f;
-  ASSERT_EQ(run.process(0), SUCCESS);
-  ASSERT_EQ(run.process(1), SUCCESS);
-  EXPECT_STREQ(run.state->previous_PMD_16_time, "15-JAN-2003 10:00:01.500");
-  EXPECT_EQ(run.state->previous_PMD_16[1][512], 7.0f);
-  EXPECT_EQ(run.state->previous_PMD_16[1][511], 0.0f);
-  EXPECT_FLOAT_EQ(run.signal(BAND_2B, 512), 333.33334f);
+TEST(CalibrationSequence, SunAndMoonMeasurementsLeaveTheJumpStateAlone) {
+  for (int type : {PRODUCT_SUN, PRODUCT_MOON}) {
+    SCOPED_TRACE(type);
+    ChainRun run(type == PRODUCT_SUN ? chainProduct(0, 2) : chainProduct(0, 0, {}, {}, 2), type, "LFNI");
+    ASSERT_TRUE(run.ready());
+    run.op.config.radianceJumpFlag = 1;
+    std::strcpy(run.state->previous_PMD_16_time, "15-JAN-2003 10:00:01.500");
+    run.state->previous_PMD_16[1][512] = 7.0f;
+    ASSERT_EQ(run.process(0), SUCCESS);
+    ASSERT_EQ(run.process(1), SUCCESS);
+    EXPECT_STREQ(run.state->previous_PMD_16_time, "15-JAN-2003 10:00:01.500");
+    EXPECT_EQ(run.state->previous_PMD_16[1][512], 7.0f);
+    EXPECT_EQ(run.state->previous_PMD_16[1][511], 0.0f);
+    EXPECT_FLOAT_EQ(run.signal(BAND_2B, 512), 333.33334f);
+  }
 }
 
 // ------------------------------------------------- PMD
