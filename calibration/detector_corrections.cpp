@@ -14,9 +14,15 @@
 
 namespace {
 
+// Fixed texts go through as they are: a warning the log drops costs no
+// allocation, and FPA__Apply may warn for every measurement.
+void logLine(const char* module, const char* messageId, int status, LogKind kind,
+             const char* description) {
+  Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
+}
 void logLine(const char* module, const char* messageId, int status, LogKind kind,
              const std::string& description) {
-  Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
+  logLine(module, messageId, status, kind, description.c_str());
 }
 
 // Integration times (whole seconds) that have an FPA scale factor, in the

@@ -120,3 +120,15 @@ TEST(EdrAllocation, AHistoryThatCannotBeAllocatedEndsTheReading) {
   EXPECT_EQ(edr->N_PCD_History, 0);
   EXPECT_TRUE(edr->History.empty());
 }
+
+TEST(EdrAllocation, FpaStepWithoutNoiseValuesAllocatesNothing) {
+  // A region without FPA noise warns on every band-1a call; the log drops
+  // the warning, and making it must not cost an allocation per measurement.
+  auto fpa = std::make_unique<FPA>();
+  auto fcd = std::make_unique<FCD>();
+  fcd->BCR[BAND_1A] = BCR{0, 0, 9};
+  DetectorRow row{};
+  long before = allocations;
+  FPA__Apply(fpa.get(), 0, 1.5f, BandView__of(fcd.get(), BAND_1A), row);
+  EXPECT_EQ(allocations - before, 0);
+}
