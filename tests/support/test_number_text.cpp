@@ -38,8 +38,8 @@ struct Conversion {
 
 // The floating conversions of the large outputs' lines.
 const Conversion lineConversions[] = {
-    {'f', 8, 4, Pad::Zeros},  {'e', 11, 5, Pad::Zeros}, {'f', 10, 5, Pad::Blanks},
-    {'f', 6, 4, Pad::Zeros},  {'f', 6, 2, Pad::Blanks}, {'f', 5, 2, Pad::Blanks},
+    {'f', 8, 4, Pad::Zeros},  {'e', 11, 5, Pad::Zeros},  {'f', 10, 5, Pad::Blanks},
+    {'f', 6, 4, Pad::Zeros},  {'f', 6, 2, Pad::Blanks},  {'f', 5, 2, Pad::Blanks},
     {'f', 7, 5, Pad::Blanks}, {'f', 12, 6, Pad::Blanks},
 };
 
@@ -59,7 +59,7 @@ std::string printed(const Conversion& c, double value) {
 std::string ours(const Conversion& c, double value) {
   char text[NumberText_maxLength];
   char* end = c.kind == 'f' ? formatFixed(text, value, c.width, c.precision, c.pad)
-                                  : formatExponent(text, value, c.width, c.precision, c.pad);
+                            : formatExponent(text, value, c.width, c.precision, c.pad);
   return std::string(text, static_cast<size_t>(end - text));
 }
 
@@ -87,7 +87,9 @@ void expectSame(const std::vector<double>& values, const std::vector<Conversion>
   EXPECT_EQ(differences, 0u);
 }
 
-std::vector<Conversion> lineSet() { return {std::begin(lineConversions), std::end(lineConversions)}; }
+std::vector<Conversion> lineSet() {
+  return {std::begin(lineConversions), std::end(lineConversions)};
+}
 
 double fromBits(uint64_t bits) {
   double value;
@@ -112,15 +114,15 @@ std::vector<double> edgeValues() {
       FLT_MAX, inf, std::nan(""), fromBits(0x7ff0000000000001ull), fromBits(0x7fffffffffffffffull),
       static_cast<double>(std::numeric_limits<float>::quiet_NaN()),
       // Carries into the next power of ten, in both conversions.
-      9.99995, 99.99995, 999.99995, 9999.99995, 0.99995, 0.999995, 9.999995, 9.9999995,
-      9.999995e99, 9.999995e-100, 9.999995e100, 9.999995e-101, 9.999995e307, 9.999995e-308,
-      999999.9999995, 99999.999995, 0.000005, 0.00005, 0.005, 0.0000049999, 1e-5, 1e-6,
+      9.99995, 99.99995, 999.99995, 9999.99995, 0.99995, 0.999995, 9.999995, 9.9999995, 9.999995e99,
+      9.999995e-100, 9.999995e100, 9.999995e-101, 9.999995e307, 9.999995e-308, 999999.9999995,
+      99999.999995, 0.000005, 0.00005, 0.005, 0.0000049999, 1e-5, 1e-6,
       // Exact ties at the last kept digit.
-      0.5, 1.5, 2.5, 0.125, 0.375, 0.03125, 0.00005 * 2, 1.0000500000000000611, 2.675,
-      1.03125, 1.09375, 0.0009765625, 12345.678950000000521, 3.4028234663852886e38,
+      0.5, 1.5, 2.5, 0.125, 0.375, 0.03125, 0.00005 * 2, 1.0000500000000000611, 2.675, 1.03125,
+      1.09375, 0.0009765625, 12345.678950000000521, 3.4028234663852886e38,
       // Every number of digits before the point.
-      1.0, 12.0, 123.0, 1234.0, 12345.0, 123456.0, 1234567.0, 12345678.0, 1e15, 1e16, 1e17,
-      1e22, 1e23, 1e100, 1e200, 1e300, 1e-300, 1e-320, 4.9e-324};
+      1.0, 12.0, 123.0, 1234.0, 12345.0, 123456.0, 1234567.0, 12345678.0, 1e15, 1e16, 1e17, 1e22,
+      1e23, 1e100, 1e200, 1e300, 1e-300, 1e-320, 4.9e-324};
   const size_t given = v.size();
   for (size_t i = 0; i < given; ++i) v.push_back(-v[i]);
   return v;
@@ -164,7 +166,8 @@ void expectSameInTurn(const std::vector<double>& values) {
   for (size_t i = 0; i < values.size(); ++i)
     share[i % std::size(lineConversions)].push_back(values[i]);
   expectSame(values, {{'e', 11, 5, Pad::Zeros}});
-  for (size_t k = 0; k < std::size(lineConversions); ++k) expectSame(share[k], {lineConversions[k]});
+  for (size_t k = 0; k < std::size(lineConversions); ++k)
+    expectSame(share[k], {lineConversions[k]});
 }
 
 TEST(NumberText, RandomDoubleBitPatterns) {
@@ -206,8 +209,8 @@ TEST(NumberText, TypicalMagnitudesAndExactTies) {
 }
 
 TEST(NumberText, Integers) {
-  std::vector<long> v = {0, 1, -1, 9, 10, -10, 99, 999, 1000, -999, 9999, 10000, 32767, -32768,
-                         INT_MAX, INT_MIN, LONG_MAX, LONG_MIN};
+  std::vector<long> v = {0,    1,    -1,    9,     10,     -10,     99,      999,      1000,
+                         -999, 9999, 10000, 32767, -32768, INT_MAX, INT_MIN, LONG_MAX, LONG_MIN};
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     v.push_back(static_cast<long>(random()));
@@ -222,7 +225,8 @@ TEST(NumberText, Integers) {
         char want[64];
         std::snprintf(want, sizeof want, format, x);
         char got[NumberText_maxLength];
-        const std::string ourText(got, static_cast<size_t>(formatInteger(got, x, width, pad) - got));
+        const std::string ourText(got,
+                                  static_cast<size_t>(formatInteger(got, x, width, pad) - got));
         if (ourText != want && ++differences <= 10)
           ADD_FAILURE() << format << " of " << x << ": \"" << want << "\" vs \"" << ourText << "\"";
       }
