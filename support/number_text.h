@@ -1,7 +1,9 @@
 // Number formatting for the large text outputs: the printf conversions
 // "%W.Pf", "%0W.Pf", "%W.Pe", "%0W.Pe", "%Wd", "%0Wd" and "%Ws" without a
 // format string to parse per call. The digits come from std::to_chars, which
-// rounds correctly like glibc's printf, so every result is byte for byte what
+// rounds correctly like glibc's printf, or, for the usual precisions and
+// magnitudes, from a quicker scaling whose rounding is taken only where it is
+// certain to be the exact value's; so every result is byte for byte what
 // snprintf gives for the same conversion: "-0.0000" for -0.0, three-digit
 // exponents, "inf", "-inf", "nan" and "-nan" padded with blanks even where
 // the 0 flag asks for zeros.

@@ -208,6 +208,40 @@ TEST(NumberText, TypicalMagnitudesAndExactTies) {
   expectSameInTurn(v);
 }
 
+// Values a few units in the last place from a half of the last printed
+// digit, where the rounding is hardest to decide: for every conversion of
+// the lines, numbers k.5 units of that digit and their neighbours.
+TEST(NumberText, NearHalvesOfTheLastDigit) {
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  const size_t centres = randomValues / 64;
+  for (const Conversion& c : lineConversions) {
+    std::vector<double> v;
+    for (size_t i = 0; i < centres; ++i) {
+      double centre;
+      if (c.kind == 'e') {
+        // A mantissa of precision + 1 digits and a half, at any exponent.
+        const double unit = std::pow(10.0, c.precision);
+        const double digits =
+            unit + static_cast<double>(random() % static_cast<uint64_t>(9 * unit));
+        centre = (digits + 0.5) / unit * std::pow(10.0, exponent(random));
+      } else {
+        const double unit = std::pow(10.0, c.precision);
+        centre = (static_cast<double>(random() % 100000000) + 0.5) / unit;
+      }
+      double below = centre, above = centre;
+      v.push_back(centre);
+      for (int step = 0; step < 3; ++step) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, inf);
+        v.push_back(below);
+        v.push_back(above);
+      }
+    }
+    expectSame(v, {c});
+  }
+}
+
 TEST(NumberText, Integers) {
   std::vector<long> v = {0,    1,    -1,    9,     10,     -10,     99,      999,      1000,
                          -999, 9999, 10000, 32767, -32768, INT_MAX, INT_MIN, LONG_MAX, LONG_MIN};
