@@ -48,6 +48,7 @@ void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int1
 FunctionStatus FCD__calculateGrids(const FCD* fcd, Grids* grids) {
   grids->count = fcd->Nspec;
   grids->wavelength = nullptr;
+  grids->set = nullptr;
   if (grids->count == 0) return SUCCESS;
   // A negative count never reaches the allocator.
   if (grids->count > 0)
@@ -62,10 +63,13 @@ FunctionStatus FCD__calculateGrids(const FCD* fcd, Grids* grids) {
   // Every pixel of every channel: the band ranges get exactly the values of
   // the per-band evaluation, and rows resampled as a whole hold wavelengths
   // throughout.
-  for (int i = 0; i < grids->count; ++i)
-    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
-      float* row = Grids__row(grids, i, c);
-      for (int16_t p = 0; p < PIXELS_PER_CHANNEL; ++p) row[p] = SpectralC__GetWavelength(&fcd->SpectralC[i], c, p);
-    }
+  for (int i = 0; i < grids->count; ++i) SpectralC__fillGrid(&fcd->SpectralC[i], Grids__row(grids, i, 0));
   return SUCCESS;
+}
+
+void SpectralC__fillGrid(const SpectralC* set, float* grid) {
+  for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
+    float* row = grid + c * PIXELS_PER_CHANNEL;
+    for (int16_t p = 0; p < PIXELS_PER_CHANNEL; ++p) row[p] = SpectralC__GetWavelength(set, c, p);
+  }
 }
