@@ -2,6 +2,7 @@
 
 #include "calibration/quality_assurance.h"
 #include "extract/extract_header.h"
+#include "extract/extraction_loop.h"
 #include "extract/listings.h"
 #include "extract/options.h"
 #include "extract/output_file.h"
@@ -47,12 +48,6 @@ FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char*
   return SUCCESS;
 }
 
-// Work that a later version of the program provides.
-FunctionStatus notAvailable(const char* messageId, const char* work) {
-  fatal(messageId, KIND_NONE, strfmt("%s is not available in this version", work));
-  return FATAL;
-}
-
 }  // namespace
 
 FunctionStatus Config__openLevel_1_ProductStream(Config* config) {
@@ -83,31 +78,33 @@ FunctionStatus Config__getXcdFilename(const Config* config, std::string* name) {
   return SUCCESS;
 }
 
-FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
-                               int /*headerNeeded*/, int /*sunWritten*/,
-                               int /*groupLinePending*/) {
-  // The product and its counted arrays belong to the driver from its
-  // reading to the end of the run.
-  Level_1_ProductPtr product(Level_1_Product__new());
-  if (!product) return FATAL;  // the allocation has written its line
+namespace {
 
+// Side-file names of a run, for their close lines.
+struct SideFiles {
+  std::string qa, fcd, xcd;
+};
+
+// Steps 1 to 3: the product opened and its static part read.
+FunctionStatus readProduct(Config* config, Level_1_Product* product, int convert) {
   if (Config__openLevel_1_ProductStream(config) != SUCCESS) {
     fatal("5.7__1221", KIND_READ, "Error reading level 1 product");
     return FATAL;
   }
-  if (Level_1_Product__readStatic(product.get(), config->Level_1_ProductStream, convert) !=
-      SUCCESS) {
+  if (Level_1_Product__readStatic(product, config->Level_1_ProductStream, convert) != SUCCESS) {
     fatal("5.7__1235", KIND_READ, " PIR, FSR1, SPH1, FCD from Level 1 Product");
     return FATAL;
   }
+  return SUCCESS;
+}
 
-  // The side files are complete up to here before any selection is made, so
-  // they remain even when the work then fails.
-  std::string qaName, fcdName, xcdName;
+// The side files are complete up to here before any selection is made, so
+// they remain even when the work then fails.
+FunctionStatus openSideFiles(Config* config, const Level_1_Product* product, SideFiles* names) {
   config->QA_Stream = nullptr;
   if (config->qaInfoFlag) {
-    qaName = strfmt("%s.%s", config->outputFilename, "qa1");
-    if (openSideFile(config, qaName, "w", &config->QA_Stream, "5.7__1258", "5.7__1270") !=
+    names->qa = strfmt("%s.%s", config->outputFilename, "qa1");
+    if (openSideFile(config, names->qa, "w", &config->QA_Stream, "5.7__1258", "5.7__1270") !=
         SUCCESS)
       return FATAL;
     QA__WriteSpectral(config->QA_Stream, &product->FCD);
@@ -115,95 +112,126 @@ FunctionStatus Config__extract(Config* config, int convert, int /*groupStart*/,
   config->FCD_DumpStream = nullptr;
   config->xCD_DumpStream = nullptr;
   if (config->calFileFlag) {
-    fcdName = strfmt("%s.%s", config->outputFilename, "fcd");
-    if (openSideFile(config, fcdName, "wb", &config->FCD_DumpStream, "5.7__1302", "5.7__1314") !=
-        SUCCESS)
+    names->fcd = strfmt("%s.%s", config->outputFilename, "fcd");
+    if (openSideFile(config, names->fcd, "wb", &config->FCD_DumpStream, "5.7__1302",
+                     "5.7__1314") != SUCCESS)
       return FATAL;
     FCD__show(&product->FCD, config->FCD_DumpStream, 0);
     // The parser never lets -w come with a listing, so the type is one of
     // the three spectra here.
-    Config__getXcdFilename(config, &xcdName);
-    if (openSideFile(config, xcdName, "wb", &config->xCD_DumpStream, "5.7__1335", "5.7__1347") !=
-        SUCCESS)
+    Config__getXcdFilename(config, &names->xcd);
+    if (openSideFile(config, names->xcd, "wb", &config->xCD_DumpStream, "5.7__1335",
+                     "5.7__1347") != SUCCESS)
       return FATAL;
   }
+  return SUCCESS;
+}
+
+// Region positions of the file structure record.
+struct Regions {
+  off_t pcd = 0, scd = 0, mcd = 0, bandData = 0;
+};
+
+// Selection in the region of the type (0, 1 or 2) with the extraction loop
+// after it.
+FunctionStatus extractSpectra(Config* config, Level_1_Product* product, int type,
+                              const Regions& at, int convert, LoopFlags flags) {
+  // Per type: region, callback, and the ids of the selection and
+  // extraction failure lines.
+  struct Work {
+    ReadTimeCallback readTime;
+    off_t start;
+    int16_t count;
+    int32_t size;
+    const char* selectionId;
+    const char* extractionId;
+    const char* extractionText;
+  };
+  const FSR1& fsr = product->FSR1;
+  const Work work[3] = {
+      {PCD__ReadTime, at.pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size, "5.7__1401", "5.7__1413",
+       "Extract Product"},
+      {SMCD__ReadTime, at.scd, fsr.NoOf_SCD_Rec, fsr.SCD_Size, "5.7__1431", "5.7__1443",
+       "Sun Product"},
+      {SMCD__ReadTime, at.mcd, fsr.NoOf_MCD_Rec, fsr.MCD_Size, "5.7__1461", "5.7__1474",
+       "Moon Product"},
+  };
+  const Work& w = work[type];
+  // A region without records (WARNING) fails the run like a failed
+  // selection.
+  if (Config__init(config, type, w.readTime, w.start, w.count, w.size, at.bandData,
+                   fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, convert) != SUCCESS) {
+    fatal(w.selectionId, KIND_NONE, "Cannot find the required pixel range in the level 1 product");
+    return FATAL;
+  }
+  if (Config__extractSpectra(config, product, convert, &flags) != SUCCESS) {
+    fatal(w.extractionId, KIND_WRITE, w.extractionText);
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus geolocationListing(Config* config, Level_1_Product* product, const Regions& at,
+                                  int convert) {
+  const FSR1& fsr = product->FSR1;
+  if (Config__init(config, PRODUCT_EARTHSHINE, PCD__ReadTime, at.pcd, fsr.NoOf_PCD_Rec,
+                   fsr.PCD_Size, at.bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
+                   convert) != SUCCESS) {
+    fatal("5.7__1507", KIND_NONE, "Cannot find the required pixel range in the level 1 product");
+    return FATAL;
+  }
+  if (Config__extractGLRInfoShow(stdout, config, &product->SPH1, PRODUCT_EARTHSHINE, convert) !=
+      SUCCESS) {
+    fatal("5.7__1519", KIND_WRITE, "Geolocation INFO of Extract Level 1 Product");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus work(Config* config, Level_1_Product* product, int type, int convert,
+                    LoopFlags flags) {
+  Regions at;
+  FSR1__GetFilePos(&product->FSR1, &at.pcd, &at.scd, &at.mcd, &at.bandData);
+  switch (type) {
+    case PRODUCT_EARTHSHINE:
+    case PRODUCT_SUN:
+    case PRODUCT_MOON:
+      return extractSpectra(config, product, type, at, convert, flags);
+    case PRODUCT_INFO:
+      if (Level_1_Product__showExtractInfo(product, stdout, config->Level_1_ProductStream,
+                                           convert) != SUCCESS) {
+        fatal("5.7__1489", KIND_WRITE, "INFO of Extract Level 1 Product");
+        return FATAL;
+      }
+      return SUCCESS;
+    case PRODUCT_GEOLOCATION:
+      return geolocationListing(config, product, at, convert);
+    default:
+      return SUCCESS;  // no work
+  }
+}
+
+}  // namespace
+
+FunctionStatus Config__extract(Config* config, int convert, LoopFlags flags) {
+  // The product and its counted arrays belong to the driver from its
+  // reading to the end of the run.
+  Level_1_ProductPtr product(Level_1_Product__new());
+  if (!product) return FATAL;  // the allocation has written its line
+  if (readProduct(config, product.get(), convert) != SUCCESS) return FATAL;
+  SideFiles names;
+  if (openSideFiles(config, product.get(), &names) != SUCCESS) return FATAL;
 
   int type = PRODUCT_ILLEGAL;
   if (Filter__getProductType(config, &type) != SUCCESS) {
     fatal("5.7__1365", KIND_NONE, "undefined extracted product type");
     return FATAL;
   }
+  if (work(config, product.get(), type, convert, flags) != SUCCESS) return FATAL;
 
-  off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
-  FSR1__GetFilePos(&product->FSR1, &startPCD, &startSCD, &startMCD, &startBandData);
-
-  const FSR1& fsr = product->FSR1;
-  FILE* stream = config->Level_1_ProductStream;
-  switch (type) {
-    case PRODUCT_EARTHSHINE:
-    case PRODUCT_SUN:
-    case PRODUCT_MOON: {
-      // Per type: region, callback, and the ids of the selection and
-      // extraction failure lines.
-      struct Work {
-        ReadTimeCallback readTime;
-        off_t start;
-        int16_t count;
-        int32_t size;
-        const char* selectionId;
-        const char* extractionId;
-        const char* extractionText;
-      };
-      const Work work[3] = {
-          {PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec, fsr.PCD_Size, "5.7__1401", "5.7__1413",
-           "Extract Product"},
-          {SMCD__ReadTime, startSCD, fsr.NoOf_SCD_Rec, fsr.SCD_Size, "5.7__1431", "5.7__1443",
-           "Sun Product"},
-          {SMCD__ReadTime, startMCD, fsr.NoOf_MCD_Rec, fsr.MCD_Size, "5.7__1461", "5.7__1474",
-           "Moon Product"},
-      };
-      const Work& w = work[type];
-      // A region without records (WARNING) fails the run like a failed
-      // selection.
-      if (Config__init(config, type, w.readTime, w.start, w.count, w.size, startBandData,
-                       fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, convert) != SUCCESS) {
-        fatal(w.selectionId, KIND_NONE,
-              "Cannot find the required pixel range in the level 1 product");
-        return FATAL;
-      }
-      if (notAvailable("5.7__1390", "The extraction loop") != SUCCESS) {
-        fatal(w.extractionId, KIND_WRITE, w.extractionText);
-        return FATAL;
-      }
-      break;
-    }
-    case PRODUCT_INFO:
-      if (Level_1_Product__showExtractInfo(product.get(), stdout, stream, convert) != SUCCESS) {
-        fatal("5.7__1489", KIND_WRITE, "INFO of Extract Level 1 Product");
-        return FATAL;
-      }
-      break;
-    case PRODUCT_GEOLOCATION:
-      if (Config__init(config, PRODUCT_EARTHSHINE, PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec,
-                       fsr.PCD_Size, startBandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
-                       convert) != SUCCESS) {
-        fatal("5.7__1507", KIND_NONE,
-              "Cannot find the required pixel range in the level 1 product");
-        return FATAL;
-      }
-      if (Config__extractGLRInfoShow(stdout, config, &product->SPH1, PRODUCT_EARTHSHINE, convert) !=
-          SUCCESS) {
-        fatal("5.7__1519", KIND_WRITE, "Geolocation INFO of Extract Level 1 Product");
-        return FATAL;
-      }
-      break;
-    default:
-      break;  // no work
-  }
-
-  if (closeSideFile(&config->FCD_DumpStream, fcdName, "5.7__1539") != SUCCESS) return FATAL;
-  if (closeSideFile(&config->xCD_DumpStream, xcdName, "5.7__1550") != SUCCESS) return FATAL;
-  if (closeSideFile(&config->QA_Stream, qaName, "5.7__1561") != SUCCESS) return FATAL;
+  if (closeSideFile(&config->FCD_DumpStream, names.fcd, "5.7__1539") != SUCCESS) return FATAL;
+  if (closeSideFile(&config->xCD_DumpStream, names.xcd, "5.7__1550") != SUCCESS) return FATAL;
+  if (closeSideFile(&config->QA_Stream, names.qa, "5.7__1561") != SUCCESS) return FATAL;
   // Extract data written to standard output must not end truncated in a
   // run that reports success.
   const bool toStandardOutput = type <= PRODUCT_MOON && !config->qaInfoFlag &&

@@ -4,14 +4,13 @@
 #include <string>
 
 #include "extract/config.h"
+#include "extract/extraction_loop.h"
 #include "support/status.h"
 
 // Reads the product's static part, opens the side files the options ask for
-// and runs the work of the product type. The four flags are the initial
-// states of the extraction loop (albedo group start, header needed, solar
-// file written, group line pending).
-FunctionStatus Config__extract(Config* config, int convert, int groupStart, int headerNeeded,
-                               int sunWritten, int groupLinePending);
+// and runs the work of the product type; flags are the extraction loop's
+// states at the start (LOOP_FLAGS_AT_START).
+FunctionStatus Config__extract(Config* config, int convert, LoopFlags flags);
 FunctionStatus Config__openLevel_1_ProductStream(Config* config);
 // The name of the per-measurement dump file; FATAL for a product type
 // outside earthshine, sun and moon.

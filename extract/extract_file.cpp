@@ -1,5 +1,6 @@
 #include "extract/extract_file.h"
 
+#include "calibration/quality_assurance.h"
 #include "product/pir_fsr1.h"
 #include "support/band.h"
 #include "support/log.h"
@@ -128,7 +129,8 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
 }
 
 FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config,
-                          const FCD* fcd, GroupLine* line) {
+                          const FCD* fcd, GroupLine* line, ChainState* state) {
+  if (config->QA_Stream && config->qaInfoFlag) return QA__writeEDR(config, edr, state);
   int kind = 0;
   if (AuxiliaryParameter__getPixelKind(&edr->PixelPar.AuxiliaryParameter, &kind) != SUCCESS)
     return FATAL;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "calibration/chain_state.h"
 #include "calibration/detector_rows.h"
 #include "calibration/edr.h"
 #include "calibration/run_config.h"
@@ -49,9 +50,10 @@ FunctionStatus SFS__Write(FILE* stream, const Config* config, const FCD* fcd);
 FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, GroupLine* line);
 
 // The blocks of one processed measurement whose ground-pixel kind passes the
-// -x filter, each parameter block counted in line.
+// -x filter, each parameter block counted in line; in the quality-assurance
+// mode its table line instead, with the run's chain state.
 FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config,
-                          const FCD* fcd, GroupLine* line);
+                          const FCD* fcd, GroupLine* line, ChainState* state);
 
 // The history blocks (split modes) and the measurement's parameter and PMD
 // blocks.

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   config->StartBand = BAND_1A;
   config->EndBand = STRAYLIGHT_2A;
 
-  if (Config__extract(config, 1, 1, 1, 0, 1) != SUCCESS) {
+  if (Config__extract(config, 1, LOOP_FLAGS_AT_START) != SUCCESS) {
     status = FATAL;
     Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
              "Error extracting level 1 product", "");

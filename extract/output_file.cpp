@@ -39,6 +39,26 @@ FILE* OutputFile__open(const Config* config, const char* name, const char* mode)
   return f;
 }
 
+FILE* OutputFile__openForUpdate(const Config* config, const char* name) {
+  const int fd = open(name, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (isProduct(config, fd)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "r+b");
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  if (fseeko(f, 0, SEEK_END) != 0) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
 FunctionStatus OutputFile__close(FILE* stream) {
   const bool failed = ferror(stream) != 0;
   const bool closed = fclose(stream) == 0;

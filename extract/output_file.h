@@ -11,6 +11,11 @@
 // Null when the file cannot be opened or is the product.
 FILE* OutputFile__open(const Config* config, const char* name, const char* mode);
 
+// Opens an existing name for update ("r+b") positioned at its end, so that
+// new content goes after what is there while earlier bytes can still be
+// rewritten in place; never the product. Null when it cannot be opened.
+FILE* OutputFile__openForUpdate(const Config* config, const char* name);
+
 // Closes a stream that was written: SUCCESS only when every write reached
 // the file and the close succeeded.
 FunctionStatus OutputFile__close(FILE* stream);

@@ -1,10 +1,16 @@
 #include "extract/solar_block.h"
 
+#include "calibration/quality_assurance.h"
+#include "extract/extract_file.h"
 #include "support/band.h"
 #include "support/log.h"
 
-FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
-                          const Config* config, const FCD* fcd) {
+namespace {
+
+// The channel and pixel lines; false at the first pixel line the stream
+// refuses.
+bool writeSolarLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
+                     const Config* config, const FCD* fcd) {
   // First the extent of each channel over its bands: pixel count, first
   // wavelength of the first band met, last wavelength of the last.
   int pixels[NUMBER_OF_CHANNELS] = {0, 0, 0, 0};
@@ -33,12 +39,36 @@ FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE*
       const size_t p = static_cast<size_t>(j);
       fprintf(stream, "%08.4f %011.5e %011.5e %011.5e %01d\n", (*wavelengths)[c][p],
               sdr->Irradiance[c][p], sdr->Error1[c][p], sdr->Error2[c][p], sdr->PixelFlag[c][p]);
-      if (ferror(stream)) {
-        Log__Msg(LOG_EXTRACT_DATA, "SDR", "5.3__684", FATAL, KIND_WRITE,
-                 "SDR into exract level 1 file", "");
-        return FATAL;
-      }
+      if (ferror(stream)) return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
+                          const Config* config, const FCD* fcd) {
+  if (!writeSolarLines(sdr, wavelengths, stream, config, fcd)) {
+    Log__Msg(LOG_EXTRACT_DATA, "SDR", "5.3__684", FATAL, KIND_WRITE, "SDR into exract level 1 file",
+             "");
+    return FATAL;
+  }
+  return SUCCESS;
+}
+
+FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr,
+                            const DetectorRows* wavelengths, ChainState* state) {
+  FILE* stream = config->QA_Stream;
+  fputs("\n\n", stream);
+  // A date without text form gives the placeholder; the QA file goes on.
+  SFS__Write(stream, config, fcd);
+  fputc('\n', stream);
+  if (!writeSolarLines(sdr, wavelengths, stream, config, fcd)) {
+    Log__Msg(LOG_EXTRACT_DATA, "QA", "5.2__221", FATAL, KIND_WRITE, "SDR into exract level 1 file",
+             "");
+    return FATAL;
+  }
+  QA__writeHeading(config, state);
   return SUCCESS;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "calibration/chain_state.h"
 #include "calibration/detector_rows.h"
 #include "calibration/run_config.h"
 #include "calibration/sdr.h"
@@ -15,3 +16,9 @@
 // wavelengths; the band filter plays no part.
 FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
                           const Config* config, const FCD* fcd);
+
+// The solar spectrum of a pass into the quality-assurance file, in the lines
+// of the extract file, and after the first pass's spectrum the table heading.
+// FATAL when the stream refuses a pixel line.
+FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr,
+                            const DetectorRows* wavelengths, ChainState* state);

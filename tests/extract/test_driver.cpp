@@ -259,7 +259,7 @@ TEST(Driver, TypeWithoutWorkTearsDownAndSucceeds) {
   ASSERT_TRUE(product().writeFile((dir / "p.l1").string()));
   ClosingConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
   skarv_test::LogCapture log;
-  EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), SUCCESS);
+  EXPECT_EQ(Config__extract(c.get(), 1, LOOP_FLAGS_AT_START), SUCCESS);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(c->QA_Stream, nullptr);
   ASSERT_NE(c->Level_1_ProductStream, nullptr) << "the product stays open";
@@ -274,7 +274,7 @@ TEST(Driver, SideFileThatCannotBeWrittenIsFatalAtItsClose) {
   fs::create_symlink("/dev/full", dir / "o.qa1");
   ClosingConfigPtr c = qaListingConfig((dir / "p.l1").string(), (dir / "o").string());
   skarv_test::LogCapture log;
-  EXPECT_EQ(Config__extract(c.get(), 1, 1, 1, 0, 1), FATAL);
+  EXPECT_EQ(Config__extract(c.get(), 1, LOOP_FLAGS_AT_START), FATAL);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].messageId, "5.7__1561");

@@ -410,6 +410,7 @@ struct HandMeasurement {
   std::vector<float> wavelengths = std::vector<float>(2 * DETECTOR_PIXELS);
   SpectralC sets[2]{};
   Grids grids{2, nullptr};
+  ChainState state{};
 
   HandMeasurement() {
     const BCR bcr[10] = {{0, 10, 11}, {0, 0, 0}, {1, 0, 0}, {1, 0, 2}, {2, 5, 5},
@@ -472,7 +473,7 @@ TEST(MeasurementBlock, ParameterPmdBandAndPixelLines) {
   LogCapture log;
   const std::string text = textOf([&](FILE* s) {
     m.stream() = s;
-    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), SUCCESS);
+    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
   });
   EXPECT_EQ(text, "Ground Pixel    5 2 1\n" + std::string(HAND_GEOLOCATION) + handPmdBlock() + HAND_BANDS);
   EXPECT_EQ(line.blocks, 1);
@@ -486,7 +487,7 @@ TEST(MeasurementBlock, KindFilteredOutWritesAndCountsNothing) {
   GroupLine__reset(&line);
   EXPECT_EQ(textOf([&](FILE* s) {
               m.stream() = s;
-              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), SUCCESS);
+              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
             }),
             "");
   EXPECT_EQ(line.blocks, 0);
@@ -500,7 +501,7 @@ TEST(MeasurementBlock, KindOutsideTheFilterIsFatal) {
   LogCapture log;
   EXPECT_EQ(textOf([&](FILE* s) {
               m.stream() = s;
-              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), FATAL);
+              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), FATAL);
             }),
             "");
   EXPECT_EQ(log.lines().size(), 1u);
@@ -536,7 +537,7 @@ TEST_P(HistoryBlocks, BeforeTheMeasurement) {
   GroupLine__reset(&line);
   const std::string text = textOf([&](FILE* s) {
     m.stream() = s;
-    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), SUCCESS);
+    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
   });
   std::string expected;
   for (int r = 4 - c.historyBlocks; r <= 3 && c.historyBlocks > 0; ++r)
@@ -747,7 +748,7 @@ TEST_P(MeasurementWriteError, Chain) {
   GroupLine line;
   GroupLine__reset(&line);
   LogCapture log;
-  EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), FATAL);
+  EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), FATAL);
   EXPECT_EQ(chain(log), c.lines);
   EXPECT_EQ(line.blocks, 0);
 }
@@ -766,7 +767,7 @@ TEST(WriteErrors, HistoryBlock) {
   GroupLine line;
   GroupLine__reset(&line);
   LogCapture log;
-  EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line), FATAL);
+  EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), FATAL);
   EXPECT_EQ(chain(log),
             (std::vector<std::string>{
                 "EXTRACT_DATA PixelPar 5.1__340 FATAL Can't write spectrum parameter of earth into exract level 1 file",

@@ -422,16 +422,6 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
        {"-a", "-p", "2", "3", "product.l1", "out"},
        {"Config 5.7__1012 FATAL Can't find  complete set of pixel in specified range",
         "Config 5.7__1401" + noRange, FAILED}},
-      {"EarthshineExtractionNotYetThere",
-       listed(),
-       {"product.l1", "out"},
-       {"Config 5.7__1390 FATAL The extraction loop is not available in this version",
-        "Config 5.7__1413 FATAL Can't write Extract Product", FAILED}},
-      {"SunExtractionNotYetThere",
-       listed(),
-       {"-s", "product.l1", "out"},
-       {"Config 5.7__1390 FATAL The extraction loop is not available in this version",
-        "Config 5.7__1443 FATAL Can't write Sun Product", FAILED}},
       {"MoonWithoutRecords", listed(), {"-m", "product.l1", "out"}, {"Config 5.7__1461" + noRange, FAILED}},
   };
   for (const Case& c : cases) {
