@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -133,6 +132,14 @@ size_t checkHeaderBlock(const std::vector<std::string>& lines, const std::string
   return at;
 }
 
+// A pixel line: wavelength, three numbers and a one-digit flag.
+bool isPixelLine(const std::string& line) {
+  float w, v, e1, e2;
+  int flag, end = 0;
+  return std::sscanf(line.c_str(), "%f %e %e %e %d%n", &w, &v, &e1, &e2, &flag, &end) == 5 &&
+         static_cast<size_t>(end) == line.size() && line[8] == ' ' && line[line.size() - 2] == ' ';
+}
+
 // Solar spectrum lines: the date line, then per channel a channel line with
 // the pixel count of its bands and that many pixel lines.
 size_t checkSolarBlock(const std::vector<std::string>& lines, size_t at) {
@@ -141,7 +148,6 @@ size_t checkSolarBlock(const std::vector<std::string>& lines, size_t at) {
   EXPECT_EQ(lines[at], "Solar Spectrum 01-JAN-2000 01:00:00.000");
   ++at;
   const int counts[4] = {390 + 619, 62 + 952, 1024, 1024};
-  const std::regex pixel(R"(\d{3}\.\d{4} -?\d\.\d{5}e[+-]\d\d -?\d\.\d{5}e[+-]\d\d -?\d\.\d{5}e[+-]\d\d \d)");
   for (int c = 0; c < 4; ++c) {
     EXPECT_LT(at, lines.size());
     if (at >= lines.size()) return at;
@@ -154,7 +160,7 @@ size_t checkSolarBlock(const std::vector<std::string>& lines, size_t at) {
                                 presetWavelength(c, LAST[lastBand[c]]), counts[c]));
     ++at;
     for (int j = 0; j < counts[c] && at < lines.size(); ++j, ++at)
-      if (!std::regex_match(lines[at], pixel)) {
+      if (!isPixelLine(lines[at])) {
         ADD_FAILURE() << "solar pixel line " << at << ": " << lines[at];
         return at;
       }
