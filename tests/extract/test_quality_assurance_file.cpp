@@ -39,7 +39,8 @@ const skarv_test::BandConfDesc QA_BANDS[NUMBER_OF_BANDS] = {
 // 0.8, except measurement 41 whose p1 is 99.99; measurement 0 has the sun
 // at a zenith angle of exactly 96 degrees, measurement 20 at 96.5; the
 // measurement numbered noBand4 has no band 4.
-skarv_test::BuiltProduct qaProduct(int nEarth, int nSun, int noBand4 = -1) {
+skarv_test::BuiltProduct qaProduct(int nEarth, int nSun, int noBand4 = -1,
+                                   uint32_t sunMeanMilliseconds = 36000123) {
   skarv_test::ProductDesc d = skarv_test::calibrationProduct();
   std::copy(std::begin(QA_BANDS), std::end(QA_BANDS), d.fcd.bcr);
   skarv_test::SpectralDesc s;
@@ -51,7 +52,7 @@ skarv_test::BuiltProduct qaProduct(int nEarth, int nSun, int noBand4 = -1) {
   d.fcd.spectral = {s};
   d.fcd.spectralCalibrationIndex = 0;
   d.fcd.sunMeanDateDays = skarv_test::SAMPLE_DAY;
-  d.fcd.sunMeanDateMilliseconds = 36000123;
+  d.fcd.sunMeanDateMilliseconds = sunMeanMilliseconds;
 
   skarv_test::MeasurementSet set = skarv_test::calibrationMeasurements(d, nEarth, nSun, 0);
   for (int b = 0; b < NUMBER_OF_BANDS; ++b)
@@ -208,6 +209,33 @@ TEST(QualityAssuranceFile, SunRunHeadingWithoutLines) {
       runOf({P, "-s", "-q", "1", "-c", "LFN", "-k", "product.l1", "out"}, 2, 2, dir, &run);
   expectCleanRun(run, dir);
   EXPECT_EQ(qa, HEADER + WAVELENGTH_TABLE + solarSpectrum() + heading(600));
+}
+
+// Band 3 left out by the band filter: the gate fails for every measurement,
+// the file has its heading and no table line.
+TEST(QualityAssuranceFile, UnselectedBandNoTableLines) {
+  TempDir dir;
+  ProgramRun run;
+  const std::string qa = runOf(
+      {P, "-q", "1", "-b", "yyyynyyyyy", "-c", "LFN", "-k", "product.l1", "out"}, 3, 0, dir, &run);
+  expectCleanRun(run, dir);
+  EXPECT_EQ(qa, HEADER + WAVELENGTH_TABLE + solarSpectrum() + heading(600));
+}
+
+// A reference date without text form: the "Solar Spectrum" line holds the
+// placeholder, its ERROR line is logged, and the run goes on to its end.
+TEST(QualityAssuranceFile, SolarDateWithoutTextDoesNotStopTheRun) {
+  TempDir dir;
+  ASSERT_TRUE(qaProduct(1, 0, -1, 86400000).writeFile((dir / "product.l1").string()));
+  const ProgramRun run = runProgram(dir.path(), {P, "-q", "-c", "LFN", "-k", "product.l1", "out"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logSummary(dir / "skarv.err"),
+            (std::vector<std::string>{"SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
+  std::string solar = solarSpectrum();
+  solar.replace(solar.find("15-JAN-2003 10:00:00.123"), 24, "dd.mmm.yyyy hh:mm:ss.sss");
+  EXPECT_EQ(readFile(dir / "out.qa1"), HEADER + WAVELENGTH_TABLE + solar + heading(600) +
+                                           "0      1339.333 1339.333 1333.333 1333.333 " +
+                                           RATIOS + "5.88         5.76         5.64         \n");
 }
 
 // A file that takes no byte: the stream's buffer (the header and the
