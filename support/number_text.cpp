@@ -57,10 +57,8 @@ struct Powers {
   }
   double operator()(int k) const { return of[static_cast<size_t>(k + quickPowersBias)]; }
 };
-const Powers& powersOfTen() {
-  static const Powers powers;
-  return powers;
-}
+// Made once before main; never changed.
+const Powers powersOfTen;
 
 constexpr uint64_t exactPowers[] = {1,       10,       100,       1000,       10000,         100000,
                                     1000000, 10000000, 100000000, 1000000000, 10000000000ull};
@@ -73,8 +71,10 @@ constexpr double roundingMargin = 0x1p-48;
 // The scaled value rounded to the nearest integer, or false when it lies too
 // close to a half to tell.
 bool roundScaled(double scaled, uint64_t* rounded) {
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
+  // The callers keep the scaled value below 2^41, so the cast truncates it
+  // exactly.
+  const int64_t whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) <= scaled * roundingMargin) return false;
   *rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   return true;
@@ -103,14 +103,25 @@ int digitCount(uint64_t n) {
 }
 
 // Writes the sign and the padding of a conversion of `length` characters
-// (sign included) and returns where its digits begin.
+// (sign included) and returns where its digits begin. The padding is copied
+// at its widest and the digits written over the rest: the room of a
+// conversion is far wider than any padding.
+constexpr char blanks[NumberText_maxWidth + 1] =
+    "                                                                ";
+constexpr char zeros[NumberText_maxWidth + 1] =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+static_assert(NumberText_maxLength > NumberText_maxWidth + 1);
 char* placeField(char* out, bool negative, int length, int width, Pad pad) {
   const int fill = width > length ? width - length : 0;
-  if (pad == Pad::Blanks)
-    for (int i = 0; i < fill; ++i) *out++ = ' ';
-  if (negative) *out++ = '-';
-  if (pad == Pad::Zeros)
-    for (int i = 0; i < fill; ++i) *out++ = '0';
+  if (pad == Pad::Blanks) {
+    std::memcpy(out, blanks, NumberText_maxWidth);
+    out += fill;
+    if (negative) *out++ = '-';
+  } else {
+    if (negative) *out++ = '-';
+    std::memcpy(out, zeros, NumberText_maxWidth);
+    out += fill;
+  }
   return out;
 }
 
@@ -154,11 +165,10 @@ char* quickExponent(char* out, double value, int width, Pad pad) {
     // The largest exponents are left to the general path too.
     if (exponent < -290 || exponent > 290) return nullptr;
     const double magnitude = std::fabs(value);
-    const Powers& ten = powersOfTen();
-    double scaled = magnitude * ten(precision - exponent);
+    double scaled = magnitude * powersOfTen(precision - exponent);
     if (scaled >= static_cast<double>(10 * unit)) {
       ++exponent;
-      scaled = magnitude * ten(precision - exponent);
+      scaled = magnitude * powersOfTen(precision - exponent);
     }
     if (!roundScaled(scaled, &digits)) return nullptr;
     // Rounding up into the next power of ten, as 9.999996 gives 1.00000e+01.
