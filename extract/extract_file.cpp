@@ -34,6 +34,23 @@ bool inBlocks(const Config* config, const PixelPar& par, int band) {
   return config->bandself[band] && par.ScienceDataIndex[band] != -1;
 }
 
+// The first line of a parameter block up to its band count: the title,
+// then "%4d %1d" with the measurement number and the band count.
+void writeTitleLine(TextOut* out, const char* title, int number, int bandCount) {
+  TextOut__text(out, title);
+  TextOut__integer(out, number, 4, Pad::Blanks);
+  TextOut__char(out, ' ');
+  TextOut__integer(out, bandCount, 1, Pad::Blanks);
+}
+
+// "%6.2f %6.2f\n": a zenith and an azimuth angle.
+void writeAngleLine(TextOut* out, float zenith, float azimuth) {
+  TextOut__fixed(out, zenith, 6, 2, Pad::Blanks);
+  TextOut__char(out, ' ');
+  TextOut__fixed(out, azimuth, 6, 2, Pad::Blanks);
+  TextOut__char(out, '\n');
+}
+
 }  // namespace
 
 void GroupLine__reset(GroupLine* line) { *line = GroupLine{false, -1, 0, 4, 0}; }
@@ -180,12 +197,23 @@ FunctionStatus WriteSpectrumParameter(FILE* stream, int productType, const Pixel
          "spectrum parameter into exract level 1 file");
     return FATAL;
   }
-  fputs("PMD", stream);
-  for (int k = 0; k < NUMBER_OF_PMDS; ++k) fprintf(stream, " %1hd", static_cast<short>(pmdFlags[k]));
-  fputc('\n', stream);
+  TextOut out;
+  TextOut__start(&out, stream);
+  TextOut__text(&out, "PMD");
+  for (int k = 0; k < NUMBER_OF_PMDS; ++k) {
+    TextOut__char(&out, ' ');
+    TextOut__integer(&out, static_cast<short>(pmdFlags[k]), 1, Pad::Blanks);
+  }
+  TextOut__char(&out, '\n');
   const auto& pmd = par->AuxiliaryParameter.PMD;
-  for (int i = 0; i < PMD_READOUTS; ++i)
-    fprintf(stream, "%011.5e %011.5e %011.5e \n", pmd[0][i], pmd[1][i], pmd[2][i]);
+  for (int i = 0; i < PMD_READOUTS; ++i) {
+    for (int k = 0; k < NUMBER_OF_PMDS; ++k) {
+      TextOut__exponent(&out, pmd[k][i], 11, 5, Pad::Zeros);
+      TextOut__char(&out, ' ');
+    }
+    TextOut__char(&out, '\n');
+  }
+  TextOut__flush(&out);
   if (ferror(stream)) {
     fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__506", FATAL, KIND_WRITE,
          "spectrum parameter (PMD) into exract level 1 file");
@@ -197,10 +225,15 @@ FunctionStatus WriteSpectrumParameter(FILE* stream, int productType, const Pixel
 FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const PixelPar* par,
                                            int bandCount) {
   const int number = par->MeasurementNumber + 1;
+  TextOut out;
+  TextOut__start(&out, stream);
   switch (productType) {
     case PRODUCT_EARTHSHINE:
-      fprintf(stream, "Ground Pixel %4d %1d %1d\n", number, bandCount,
-              par->AuxiliaryParameter.SubsetCounter);
+      writeTitleLine(&out, "Ground Pixel ", number, bandCount);
+      TextOut__char(&out, ' ');
+      TextOut__integer(&out, par->AuxiliaryParameter.SubsetCounter, 1, Pad::Blanks);
+      TextOut__char(&out, '\n');
+      TextOut__flush(&out);
       if (ferror(stream)) {
         fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__340", FATAL, KIND_WRITE,
              "spectrum parameter of earth into exract level 1 file");
@@ -225,15 +258,18 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
                "converting the UTC time of Moon Spectrum");
         result = ERROR;
       }
-      fprintf(stream, sun ? "Sun Measurements %4d %1d\n" : "Moon Measurements %4d %1d\n", number,
-              bandCount);
-      fprintf(stream, "%s\n", text);
-      fprintf(stream, "%6.2f %6.2f\n", par->SunZenith, par->SunAzimuth);
-      fprintf(stream, "%6.2f %6.2f\n", par->SecondZenith, par->SecondAzimuth);
+      writeTitleLine(&out, sun ? "Sun Measurements " : "Moon Measurements ", number, bandCount);
+      TextOut__char(&out, '\n');
+      TextOut__text(&out, text);
+      TextOut__char(&out, '\n');
+      writeAngleLine(&out, par->SunZenith, par->SunAzimuth);
+      writeAngleLine(&out, par->SecondZenith, par->SecondAzimuth);
       if (sun)
-        fprintf(stream, "%1hd\n", static_cast<short>(par->UsedInSunReference));
+        TextOut__integer(&out, static_cast<short>(par->UsedInSunReference), 1, Pad::Blanks);
       else
-        fprintf(stream, "%7.5f\n", par->IlluminatedFraction);
+        TextOut__fixed(&out, par->IlluminatedFraction, 7, 5, Pad::Blanks);
+      TextOut__char(&out, '\n');
+      TextOut__flush(&out);
       if (ferror(stream)) {
         if (sun)
           fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__383", FATAL, KIND_WRITE,
@@ -260,16 +296,36 @@ FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
          "converting the UTC time of Geolocation");
     result = ERROR;
   }
-  fprintf(stream, "%s\n", text);
+  TextOut out;
+  TextOut__start(&out, stream);
+  TextOut__text(&out, text);
+  TextOut__char(&out, '\n');
+  // Per angle set its three points: "%6.2f %5.2f" each, blank between.
   for (const ZenithAzimuth* set : {geo->NorthSunAngle, geo->NorthLoS_Angle,
-                                   geo->SpacecraftSunAngle, geo->SpacecraftLoS_Angle})
-    fprintf(stream, "%6.2f %5.2f %6.2f %5.2f %6.2f %5.2f\n", set[0].Zenith, set[0].Azimuth,
-            set[1].Zenith, set[1].Azimuth, set[2].Zenith, set[2].Azimuth);
-  fprintf(stream, "%6.2f %6.2f %1d\n", geo->SatelliteHeight, geo->EarthRadius, geo->SunGlint);
-  const LatLong* c = geo->CornerCoord;
-  fprintf(stream, "%6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n", c[0].Latitude,
-          c[0].Longitude, c[1].Latitude, c[1].Longitude, c[2].Latitude, c[2].Longitude,
-          c[3].Latitude, c[3].Longitude, c[4].Latitude, c[4].Longitude);
+                                   geo->SpacecraftSunAngle, geo->SpacecraftLoS_Angle}) {
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) TextOut__char(&out, ' ');
+      TextOut__fixed(&out, set[k].Zenith, 6, 2, Pad::Blanks);
+      TextOut__char(&out, ' ');
+      TextOut__fixed(&out, set[k].Azimuth, 5, 2, Pad::Blanks);
+    }
+    TextOut__char(&out, '\n');
+  }
+  TextOut__fixed(&out, geo->SatelliteHeight, 6, 2, Pad::Blanks);
+  TextOut__char(&out, ' ');
+  TextOut__fixed(&out, geo->EarthRadius, 6, 2, Pad::Blanks);
+  TextOut__char(&out, ' ');
+  TextOut__integer(&out, geo->SunGlint, 1, Pad::Blanks);
+  TextOut__char(&out, '\n');
+  // The five corner pairs, latitude then longitude, each "%6.2f".
+  for (int k = 0; k < 5; ++k) {
+    if (k > 0) TextOut__char(&out, ' ');
+    TextOut__fixed(&out, geo->CornerCoord[k].Latitude, 6, 2, Pad::Blanks);
+    TextOut__char(&out, ' ');
+    TextOut__fixed(&out, geo->CornerCoord[k].Longitude, 6, 2, Pad::Blanks);
+  }
+  TextOut__char(&out, '\n');
+  TextOut__flush(&out);
   if (ferror(stream)) {
     fail(LOG_EXTRACT_DATA, "Geolocation", "5.1__119", FATAL, KIND_WRITE, "Geolocation record");
     return FATAL;
@@ -296,11 +352,14 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
         fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__1144", FATAL, KIND_WRITE, "Band Parameter");
         return FATAL;
       }
+      TextOut out;
+      TextOut__start(&out, stream);
       for (int j = view.first; j <= view.last; ++j) {
         const size_t p = static_cast<size_t>(j);
-        fprintf(stream, "%08.4f %011.5e %011.5e %011.5e %01d\n", grid[p], dr.Signal[c][p],
-                dr.Error1[c][p], dr.Error2[c][p], dr.PixelFlag[c][p]);
+        PixelLine__write(&out, grid[p], dr.Signal[c][p], dr.Error1[c][p], dr.Error2[c][p],
+                         dr.PixelFlag[c][p]);
       }
+      TextOut__flush(&out);
     }
     if (ferror(stream)) {
       fail(LOG_EXTRACT_DATA, "EDR", "5.3__1168", FATAL, KIND_WRITE,
@@ -315,9 +374,27 @@ FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, sh
                                   float firstWavelength, float lastWavelength,
                                   int reflectivityResult, double spectralError) {
   const int q = record->QualityFlag;
-  fprintf(stream, "%2s %10.5f %08.4f %08.4f %4d %06.4f %1d %1d %1d %1d %1d\n", BandStrTab[band],
-          record->IntegrationTime, firstWavelength, lastWavelength, pixelCount, spectralError,
-          reflectivityResult, (q >> 6) & 3, (q >> 4) & 3, (q >> 2) & 3, q & 3);
+  TextOut out;
+  TextOut__start(&out, stream);
+  TextOut__text(&out, BandStrTab[band], 2);
+  TextOut__char(&out, ' ');
+  TextOut__fixed(&out, record->IntegrationTime, 10, 5, Pad::Blanks);
+  TextOut__char(&out, ' ');
+  TextOut__fixed(&out, firstWavelength, 8, 4, Pad::Zeros);
+  TextOut__char(&out, ' ');
+  TextOut__fixed(&out, lastWavelength, 8, 4, Pad::Zeros);
+  TextOut__char(&out, ' ');
+  TextOut__integer(&out, pixelCount, 4, Pad::Blanks);
+  TextOut__char(&out, ' ');
+  TextOut__fixed(&out, spectralError, 6, 4, Pad::Zeros);
+  // The reflectivity result, then the quality flag's four two-bit fields
+  // from the highest bits down.
+  for (int field : {reflectivityResult, (q >> 6) & 3, (q >> 4) & 3, (q >> 2) & 3, q & 3}) {
+    TextOut__char(&out, ' ');
+    TextOut__integer(&out, field, 1, Pad::Blanks);
+  }
+  TextOut__char(&out, '\n');
+  TextOut__flush(&out);
   if (ferror(stream)) {
     fail(LOG_EXTRACT_DATA, "BandRecord", "4.22__5445", FATAL, KIND_WRITE, "Band parameter");
     return FATAL;

@@ -16,6 +16,7 @@
 #include "product/measurement.h"
 #include "product/pixel_par.h"
 #include "product/sph1.h"
+#include "support/number_text.h"
 #include "support/status.h"
 
 // The group line of the current pass of the extraction loop: where it stands
@@ -79,3 +80,19 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
 FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, short pixelCount,
                                   float firstWavelength, float lastWavelength,
                                   int reflectivityResult, double spectralError);
+
+// One pixel line, "%08.4f %011.5e %011.5e %011.5e %01d\n": wavelength,
+// value, its two errors and the pixel flag.
+inline void PixelLine__write(TextOut* out, float wavelength, float value, float error1,
+                             float error2, int flag) {
+  TextOut__fixed(out, wavelength, 8, 4, Pad::Zeros);
+  TextOut__char(out, ' ');
+  TextOut__exponent(out, value, 11, 5, Pad::Zeros);
+  TextOut__char(out, ' ');
+  TextOut__exponent(out, error1, 11, 5, Pad::Zeros);
+  TextOut__char(out, ' ');
+  TextOut__exponent(out, error2, 11, 5, Pad::Zeros);
+  TextOut__char(out, ' ');
+  TextOut__integer(out, flag, 1, Pad::Zeros);
+  TextOut__char(out, '\n');
+}

@@ -28,17 +28,33 @@ bool writeSolarLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stre
   // The static read has checked the fixed data's set index.
   const SpectralC& set = fcd->SpectralC[fcd->SpectralCalibrationIndex];
   int previous = -1;
+  TextOut out;
+  TextOut__start(&out, stream);
   for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {
     const BandView v = BandView__of(fcd, b);
     const size_t c = static_cast<size_t>(v.channel);
     for (int j = v.first; j <= v.last; ++j) {
-      if (v.channel != previous)
-        fprintf(stream, "Channel %01d %08.4f %08.4f %04d %06.4f %1d %1d %1d %1d\n", v.channel + 1,
-                first[c], last[c], pixels[c], set.SpectralError[c], 0, 0, 0, 0);
+      if (v.channel != previous) {
+        // "Channel %01d %08.4f %08.4f %04d %06.4f %1d %1d %1d %1d\n", the
+        // four quality fields always 0.
+        TextOut__text(&out, "Channel ");
+        TextOut__integer(&out, v.channel + 1, 1, Pad::Zeros);
+        TextOut__char(&out, ' ');
+        TextOut__fixed(&out, first[c], 8, 4, Pad::Zeros);
+        TextOut__char(&out, ' ');
+        TextOut__fixed(&out, last[c], 8, 4, Pad::Zeros);
+        TextOut__char(&out, ' ');
+        TextOut__integer(&out, pixels[c], 4, Pad::Zeros);
+        TextOut__char(&out, ' ');
+        TextOut__fixed(&out, set.SpectralError[c], 6, 4, Pad::Zeros);
+        TextOut__text(&out, " 0 0 0 0\n");
+      }
       previous = v.channel;
       const size_t p = static_cast<size_t>(j);
-      fprintf(stream, "%08.4f %011.5e %011.5e %011.5e %01d\n", (*wavelengths)[c][p],
-              sdr->Irradiance[c][p], sdr->Error1[c][p], sdr->Error2[c][p], sdr->PixelFlag[c][p]);
+      PixelLine__write(&out, (*wavelengths)[c][p], sdr->Irradiance[c][p], sdr->Error1[c][p],
+                       sdr->Error2[c][p], sdr->PixelFlag[c][p]);
+      // Each line reaches the stream before its error indicator is asked.
+      TextOut__flush(&out);
       if (ferror(stream)) return false;
     }
   }
