@@ -60,6 +60,23 @@ struct Powers {
 // Made once before main; never changed.
 const Powers powersOfTen;
 
+// Per binade (the exponent field of a normal double): the decimal exponent
+// of its lowest value, and the power of ten above that, which may lie inside
+// the binade, where the values' decimal exponent goes up by one.
+struct Binades {
+  std::array<int, 2047> exponent;
+  std::array<double, 2047> nextPower;
+  Binades() {
+    for (int field = 1; field < 2047; ++field) {
+      const int e = static_cast<int>(std::floor((field - 1023) * 0.30102999566398120));
+      exponent[static_cast<size_t>(field)] = e;
+      nextPower[static_cast<size_t>(field)] = e + 1 <= quickPowersBias ? powersOfTen(e + 1) : 0;
+    }
+  }
+};
+// Made once before main (after the powers); never changed.
+const Binades binades;
+
 constexpr uint64_t exactPowers[] = {1,       10,       100,       1000,       10000,         100000,
                                     1000000, 10000000, 100000000, 1000000000, 10000000000ull};
 
@@ -159,17 +176,15 @@ char* quickExponent(char* out, double value, int width, Pad pad) {
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
     // Subnormals are left to the general path.
     if (field == 0) return nullptr;
-    // 10^exponent <= |value| < 10^(exponent + 2), so the scaled value lies
-    // below ten times its range at first.
-    exponent = static_cast<int>(std::floor((field - 1023) * 0.30102999566398120));
+    exponent = binades.exponent[static_cast<size_t>(field)];
     // The largest exponents are left to the general path too.
     if (exponent < -290 || exponent > 290) return nullptr;
+    // The decimal exponent; where the value lies within a unit in the last
+    // place of the power of ten, its rounded digits are the same with either
+    // exponent, below as 9.99999...e(k-1) rounding up to 1.00000ek.
     const double magnitude = std::fabs(value);
-    double scaled = magnitude * powersOfTen(precision - exponent);
-    if (scaled >= static_cast<double>(10 * unit)) {
-      ++exponent;
-      scaled = magnitude * powersOfTen(precision - exponent);
-    }
+    exponent += magnitude >= binades.nextPower[static_cast<size_t>(field)] ? 1 : 0;
+    const double scaled = magnitude * powersOfTen(precision - exponent);
     if (!roundScaled(scaled, &digits)) return nullptr;
     // Rounding up into the next power of ten, as 9.999996 gives 1.00000e+01.
     if (digits == 10 * unit) {
