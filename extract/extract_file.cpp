@@ -1,5 +1,7 @@
 #include "extract/extract_file.h"
 
+#include <sys/stat.h>
+
 #include "calibration/quality_assurance.h"
 #include "product/pir_fsr1.h"
 #include "support/band.h"
@@ -49,6 +51,16 @@ void writeAngleLine(TextOut* out, float zenith, float azimuth) {
   TextOut__char(out, ' ');
   TextOut__fixed(out, azimuth, 6, 2, Pad::Blanks);
   TextOut__char(out, '\n');
+}
+
+// Where the stream stands when it is a file whose bytes can be rewritten in
+// place; -1 for a pipe, a terminal or another device, whose final group
+// line goes after the blocks.
+off_t rewritablePosition(FILE* stream) {
+  struct stat status;
+  const int fd = fileno(stream);
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return ftello(stream);
 }
 
 }  // namespace
@@ -106,7 +118,7 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
   int count = 0;
   if (final == 0) {
     count = edr->LastMeasurement - edr->FirstMeasurement + 1 + edr->N_PCD_History;
-    line->position = ftello(stream);
+    line->position = rewritablePosition(stream);
   } else {
     if (!line->written) return SUCCESS;
     // A larger count would need a longer line than the one in place, which

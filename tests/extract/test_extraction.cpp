@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "expected_texts.h"
+#include "extract/config.h"
+#include "extract/driver.h"
+#include "extract/extraction_loop.h"
+#include "extract/selection.h"
+#include "product/level_1_product.h"
+#include "product/pir_fsr1.h"
 #include "run_program.h"
 #include "support/band.h"
 #include "tests/testsupport/calibration_preset.h"
@@ -315,5 +321,398 @@ TEST_F(Extraction, AlbedoGroupsAndTheirList) {
     EXPECT_EQ(at, lines.size());
   }
 }
+
+
+// Output "-": every pass goes to standard output after the program's own
+// header; a stream that can be positioned gets each group line rewritten
+// where it stands, never over an earlier block.
+TEST_F(Extraction, StandardOutputTakesEveryPass) {
+  write(presetProduct(4, 0, 0));
+  const std::string out = (dir / "stdout.txt").string();
+  const ProgramRun r =
+      run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "3", "product.l1", "-"}, out.c_str());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"product.l1", "skarv.err", "stdout.txt"}));
+  const auto lines = file("stdout.txt");
+  const size_t header = linesOf(RAW_HEADER).size();
+  ASSERT_GT(lines.size(), header);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(header)), linesOf(RAW_HEADER));
+  const std::vector<std::string> rest(lines.begin() + static_cast<long>(header), lines.end());
+  size_t at = 0;
+  for (int m = 1; m <= 2; ++m) {
+    at = checkSolarBlock(rest, checkHeaderBlock(std::vector<std::string>(rest.begin() + static_cast<long>(at), rest.end()), RAW_HEADER, true) + at);
+    ASSERT_LT(at, rest.size());
+    EXPECT_EQ(rest[at++], groupLine("Earthshine Spectrum", pixelTime(m), pixelTime(m), 1));
+    at = checkRawPixel(rest, at, m);
+  }
+  EXPECT_EQ(at, rest.size());
+}
+
+// With "-" the side files take their names from "-" too.
+TEST_F(Extraction, StandardOutputNamesTheSunFileFromTheDash) {
+  write(presetProduct(2, 0, 0));
+  const std::string out = (dir / "stdout.txt").string();
+  const ProgramRun r = run({"-k", "-n", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "-"}, out.c_str());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"-.sun", "product.l1", "skarv.err", "stdout.txt"}));
+}
+
+// Kinds 0 1 2 3 0 1 with east (0) filtered out: four blocks written, the
+// first group line's estimate 6 rewritten to 4.
+TEST_F(Extraction, KindFilterCountsOnlyWrittenBlocks) {
+  write(presetProduct(6, 0, 0));
+  const ProgramRun r = run({"-k", "-c", "", "-b", "ynnnnnnnnn", "-x", "nyyy", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(0), pixelTime(5), 4));
+  for (int m : {1, 2, 3, 5}) at = checkRawPixel(lines, at, m);
+  EXPECT_EQ(at, lines.size());
+}
+
+// Centres at latitude -60 (0 to 3) and -59.75 (4, 5), longitudes 20, 0,
+// -20, 0 by kind: the rectangle holds 1 and 3. The selection keeps 1 to 5;
+// 2, 4 and 5 are processed but not written.
+TEST_F(Extraction, RectangleWritesTheMeasurementsInside) {
+  write(presetProduct(6, 0, 0));
+  const ProgramRun r =
+      run({"-k", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9", "1", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(1), pixelTime(5), 2));
+  for (int m : {1, 3}) at = checkRawPixel(lines, at, m);
+  EXPECT_EQ(at, lines.size());
+}
+
+// In the split mode a pass whose measurement lies outside gets no group
+// line: its file holds the header block alone.
+TEST_F(Extraction, RectangleInSplitModeLeavesOutsidePassesWithoutGroupLine) {
+  write(presetProduct(4, 0, 0));
+  const ProgramRun r = run(
+      {"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9", "1", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out_0002.el1", "out_0003.el1", "out_0004.el1",
+                                                         "product.l1", "skarv.err"}));
+  for (int m = 1; m <= 3; ++m) {
+    const auto lines = file(strfmt("out_%04d.el1", m + 1));
+    size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+    if (m == 2) {
+      EXPECT_EQ(at, lines.size());
+      continue;
+    }
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(m), pixelTime(m), 1));
+    EXPECT_EQ(checkRawPixel(lines, at, m), lines.size());
+  }
+}
+
+// Band selections: 2b and 3 selected, 2b absent from measurement 1: its
+// band count is 1 and it has only the band 3 line.
+TEST_F(Extraction, BandSelectionAndAnAbsentBand) {
+  write(presetProduct(2, 0, 0, [](skarv_test::MeasurementSet& s) { s.pcd[1].tail.scienceDataIndex[BAND_2B] = -1; }));
+  const ProgramRun r = run({"-k", "-c", "", "-b", "nnnyynnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(0), pixelTime(1), 2));
+  for (int m = 0; m < 2; ++m) {
+    const auto block = linesOf(strfmt("Ground Pixel %4d %d %d\n", m + 1, m == 0 ? 2 : 1, m % 4) +
+                               geolocationOf(m) + rawPmdBlock());
+    for (const std::string& l : block) {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], l);
+    }
+    if (m == 0) at = checkRawBand(lines, at, BAND_2B);
+    at = checkRawBand(lines, at, BAND_3);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
+// Sun measurements start at 09:00:00 a minute apart with angles (60 + s, 30)
+// and BSDF angles (45, 10); the even ones are used in the sun reference.
+TEST_F(Extraction, SunMeasurements) {
+  write(presetProduct(0, 2, 0));
+  const ProgramRun r = run({"-s", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.sl1", "product.l1", "skarv.err"}));
+  const auto lines = file("out.sl1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Sunshine Spectrum", 32400000, 32460000, 2));
+  for (int s = 0; s < 2; ++s) {
+    const auto block = linesOf(strfmt("Sun Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  30.00\n 45.00  10.00\n%d\n",
+                                      s + 1, clock(32400000 + 60000L * s).c_str(), 60.0 + s, s == 0 ? 1 : 0) +
+                               rawPmdBlock());
+    for (const std::string& l : block) {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], l);
+    }
+    at = checkRawBand(lines, at, BAND_1A);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
+// Moon measurements start at 08:00:00 with sun angles (70 + n, 40), moon
+// angles (20 + n, 5) and the illuminated fraction 0.75.
+TEST_F(Extraction, MoonMeasurements) {
+  write(presetProduct(0, 0, 2));
+  const ProgramRun r = run({"-m", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out.ml1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Moonshine Spectrum", 28800000, 28860000, 2));
+  for (int n = 0; n < 2; ++n) {
+    const auto block = linesOf(strfmt("Moon Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  40.00\n%6.2f   5.00\n0.75000\n",
+                                      n + 1, clock(28800000 + 60000L * n).c_str(), 70.0 + n, 20.0 + n) +
+                               rawPmdBlock());
+    for (const std::string& l : block) {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], l);
+    }
+    at = checkRawBand(lines, at, BAND_1A);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
+// A 6 s integration covers the three ground pixels before it: in the split
+// mode each gets a parameter block with band count 0 before the
+// measurement's own, the group line begins with the oldest and counts 4.
+TEST_F(Extraction, HistoryBlocksOfALongIntegration) {
+  write(presetProduct(6, 0, 0, [](skarv_test::MeasurementSet& s) {
+    for (auto& r : s.bands[BAND_1A]) r.integrationTime = 64;
+  }));
+  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out_0005.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(1), pixelTime(4), 4));
+  std::string blocks;
+  for (int m = 1; m <= 3; ++m) blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
+  blocks += strfmt("Ground Pixel    5 1 0\n") + geolocationOf(4) + rawPmdBlock();
+  for (const std::string& l : linesOf(blocks)) {
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], l);
+  }
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at].substr(0, 19), "Band 1a    6.00000 ");
+}
+
+// The calibration dumps: the fixed data's dump and one parameter dump per
+// measurement, each file after the extract header.
+TEST_F(Extraction, DumpsBesideTheExtraction) {
+  write(presetProduct(2, 0, 0));
+  const ProgramRun r = run({"-w", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"out.el1", "out.fcd", "out.pcd", "product.l1", "skarv.err"}));
+  const std::string pcd = readFile(dir / "out.pcd");
+  EXPECT_EQ(pcd.compare(0, RAW_HEADER.size(), RAW_HEADER), 0);
+  EXPECT_GT(pcd.size(), RAW_HEADER.size());
+}
+
+// The default calibration of earthshine (all steps but B) on the preset.
+TEST_F(Extraction, FullyCalibratedRun) {
+  write(presetProduct(3, 0, 0));
+  const ProgramRun r = run({"-k", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const std::string header =
+      extractHeader("Leakage FPA Fixed Straylight Normalize Polarization Intensity Unit_Conversion ", UNITS_PHOTON);
+  const auto lines = file("out.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, header, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(0), pixelTime(2), 3));
+  // Per measurement: parameter line, 7 geolocation lines, 17 PMD lines and
+  // the six default bands with their pixels.
+  size_t perMeasurement = 1 + 7 + 17;
+  for (int b = 0; b < 6; ++b) perMeasurement += 1 + static_cast<size_t>(LAST[b] - FIRST[b] + 1);
+  EXPECT_EQ(lines.size() - at, 3 * perMeasurement);
+  EXPECT_EQ(lines[at], "Ground Pixel    1 6 0");
+}
+
+// With -q -a the albedo list names the files of the albedo groups, which
+// the quality-assurance mode never creates.
+TEST_F(Extraction, QualityAssuranceAlbedoListNamesFilesNeverMade) {
+  write(presetProduct(4, 0, 0, [](skarv_test::MeasurementSet& s) { s.pcd[2].tail.scienceDataIndex[BAND_1A] = -1; }));
+  const ProgramRun r = run({"-q", "-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "4", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.afn", "out.qa1", "product.l1", "skarv.err"}));
+  EXPECT_FALSE(readFile(dir / "out.afn").empty());
+}
+
+// The parameter file denies the asymmetric correction: no line, and the
+// extract file's header carries no "Asym_BSDF_" (standard output's header
+// was written before the file was read).
+TEST_F(Extraction, DeniedAsymmetricCorrectionLeavesTheHeaders) {
+  write(presetProduct(1, 0, 0));
+  writeFile(dir / "par.txt",
+            "Version\n2.0\nhighest_BSDF_version\n2.20\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n3\nBSDF_a1\n"
+            "300 0.01\n500 0.02\n700 0.03\n");
+  const ProgramRun r = run({"-f", "par.txt", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(r.out, extractHeader("Asym_BSDF_2.00  ", UNITS_NONE));
+  const auto lines = file("out.el1");
+  checkHeaderBlock(lines, RAW_HEADER, true);
+}
+
+// An empty range (none of the command-line selections gives one, so the
+// selection's result is set by hand) still gets its group line in the
+// single-file mode, counted 0 in the first and the final line.
+TEST_F(Extraction, EmptyRangeGetsItsGroupLine) {
+  write(presetProduct(2, 0, 0));
+  const std::string product = (dir / "product.l1").string(), out = (dir / "out").string();
+  ConfigPtr c(Config__new());
+  Filter__setDefaultValues(c.get(), PRODUCT_EARTHSHINE);
+  c->pixelFlag = 1;
+  c->xCorrelationFlag = 0;
+  for (int i = 0; i < NUMBER_OF_CALIBRATIONS; ++i) c->calibrationFilter[i] = 0;
+  c->inputFilename = product.c_str();
+  c->outputFilename = out.c_str();
+  c->SDR_StartBand = BAND_1A;
+  c->SDR_EndBand = BAND_4;
+  c->StartBand = BAND_1A;
+  c->EndBand = STRAYLIGHT_2A;
+  Level_1_ProductPtr p(Level_1_Product__new());
+  ASSERT_EQ(Config__openLevel_1_ProductStream(c.get()), SUCCESS);
+  ASSERT_EQ(Level_1_Product__readStatic(p.get(), c->Level_1_ProductStream, 1), SUCCESS);
+  const FSR1& fsr = p->FSR1;
+  off_t pcd, scd, mcd, bandData;
+  FSR1__GetFilePos(&fsr, &pcd, &scd, &mcd, &bandData);
+  skarv_test::LogCapture capture;
+  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, PCD__ReadTime, pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size,
+                         bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
+            SUCCESS);
+  c->FirstMeasPixel = 1;
+  c->LastMeasPixel = 0;
+  c->BeginTime = c->EndTime = UTC{skarv_test::SAMPLE_DAY, static_cast<uint32_t>(pixelTime(1))};
+  LoopFlags flags = LOOP_FLAGS_AT_START;
+  EXPECT_EQ(Config__extractSpectra(c.get(), p.get(), 1, &flags), SUCCESS);
+  EXPECT_TRUE(capture.lines().empty());
+  fclose(c->Level_1_ProductStream);
+  const auto lines = file("out.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, extractHeader("", UNITS_NONE), true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(1), pixelTime(1), 0));
+  EXPECT_EQ(at, lines.size());
+}
+
+// ---------------------------------------------------------------------------
+// Failures: the log's last lines, exit code 1.
+
+const std::string EXTRACT_FAILED = "Config 5.7__1413 FATAL Can't write Extract Product";
+const std::string CANNOT_PROCESS = "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product";
+const std::string NO_SPECTRUM = "EDR 5.3__598 FATAL Can't read spectrum from level 1 product";
+
+struct FailureCase {
+  const char* name;
+  Edit edit;
+  std::function<void(skarv_test::BuiltProduct&)> damage;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> prepare;
+  std::vector<std::string> tail;
+};
+
+void makeDirectory(const TempDir& d, const char* name) { fs::create_directory(d / name); }
+
+const std::vector<std::string> RAW = {"-k", "-c", "", "-b", "ynnnnnnnnn"};
+
+std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& back = {"product.l1", "out"}) {
+  std::vector<std::string> all = RAW;
+  all.insert(all.end(), front.begin(), front.end());
+  all.insert(all.end(), back.begin(), back.end());
+  return all;
+}
+
+const FailureCase kFailures[] = {
+    {"BandIndexOutOfRangeInTheMiddle",
+     [](skarv_test::MeasurementSet& s) { s.pcd[2].tail.scienceDataIndex[BAND_1A] = 4; },
+     {},
+     with({}),
+     {},
+     {"EDR 5.3__895 FATAL Invalid Band index detected", NO_SPECTRUM, CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
+    {"CutBandRecordInTheMiddle",
+     {},
+     [](skarv_test::BuiltProduct& b) { b.truncate(b.at.bands[STRAYLIGHT_1B] + 2 * 18 + 10); },
+     with({}),
+     {},
+     {"DR 5.1__187 FATAL Can't read Band  8 from level 1 product file",
+      "EDR 5.3__934 FATAL Can't read Band ( 8) Data from Level 1 Product file", NO_SPECTRUM, CANNOT_PROCESS,
+      EXTRACT_FAILED, FAILED}},
+    {"FullDeviceShowsAtTheClose",
+     {},
+     {},
+     with({}),
+     [](const TempDir& d) { fs::create_symlink("/dev/full", d / "out.el1"); },
+     {"Config 5.7__2268 FATAL Can't close out.el1", EXTRACT_FAILED, FAILED}},
+    {"AlbedoListNotOpened",
+     {},
+     {},
+     with({"-a"}),
+     [](const TempDir& d) { makeDirectory(d, "out.afn"); },
+     {"Config 5.7__1818 FATAL Can't open output file 'out.afn'", EXTRACT_FAILED, FAILED}},
+    {"SunFileNotOpened",
+     {},
+     {},
+     with({"-n"}),
+     [](const TempDir& d) { makeDirectory(d, "out.sun"); },
+     {"Config 5.7__1837 FATAL Can't open output file 'out.sun'", EXTRACT_FAILED, FAILED}},
+    {"ExtractFileNotOpened",
+     {},
+     {},
+     with({}),
+     [](const TempDir& d) { makeDirectory(d, "out.el1"); },
+     {"Config 5.7__1896 FATAL Can't open output file 'out.el1'", EXTRACT_FAILED, FAILED}},
+    {"DegradationParametersNotRead",
+     {},
+     {},
+     with({"-e", "par.txt"}),
+     [](const TempDir& d) { writeFile(d / "par.txt", "Version\n2.0\nTime_range\n01-XYZ-2000\n01-JAN-2001\n"); },
+     {"Config 5.7__1745 FATAL Can't calculate Degradation parameters", EXTRACT_FAILED, FAILED}},
+    {"AsymmetricParametersNotRead",
+     {},
+     {},
+     with({"-f", "par.txt"}),
+     [](const TempDir& d) {
+       writeFile(d / "par.txt", "Version\n2.0\nhighest_BSDF_version\n2.21\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n2\n"
+                                "BSDF_a1\n300 0.01\n500 0.02\n");
+     },
+     {"Config 5.4__1745 FATAL Can't read BSDF azimuth dependancy parameters", EXTRACT_FAILED, FAILED}},
+};
+
+class ExtractionFailure : public Extraction, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExtractionFailure, EndsWithItsChain) {
+  const FailureCase& c = GetParam();
+  skarv_test::BuiltProduct p = presetProduct(4, 0, 0, c.edit);
+  if (c.damage) c.damage(p);
+  write(p);
+  if (c.prepare) c.prepare(dir);
+  const ProgramRun r = run(c.args);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto lines = log();
+  ASSERT_GE(lines.size(), c.tail.size()) << testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail)
+      << testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExtractionFailure, testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 }  // namespace
