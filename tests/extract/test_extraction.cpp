@@ -15,6 +15,7 @@
 #include "extract/config.h"
 #include "extract/driver.h"
 #include "extract/extraction_loop.h"
+#include "extract/grids_in_use.h"
 #include "extract/selection.h"
 #include "product/level_1_product.h"
 #include "product/pir_fsr1.h"
@@ -569,6 +570,90 @@ TEST_F(Extraction, DeniedAsymmetricCorrectionLeavesTheHeaders) {
   EXPECT_EQ(r.out, extractHeader("Asym_BSDF_2.00  ", UNITS_NONE));
   const auto lines = file("out.el1");
   checkHeaderBlock(lines, RAW_HEADER, true);
+}
+
+// The group line of a continued albedo file is rewritten where it stands:
+// with the east kind filtered out, the pass of measurement 5 (0-based 4, in
+// the file started by 4) keeps its line, now counting 0, between the blocks
+// of 4 and 6.
+TEST_F(Extraction, ContinuedAlbedoFileRewritesItsGroupLineInPlace) {
+  const std::set<int> incomplete = {0, 3, 4, 6};
+  write(presetProduct(8, 0, 0, [&](skarv_test::MeasurementSet& s) {
+    for (int m : incomplete) s.pcd[static_cast<size_t>(m)].tail.scienceDataIndex[BAND_1A] = -1;
+  }));
+  const ProgramRun r =
+      run({"-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-x", "nyyy", "-p", "3", "8", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out_0004.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  const auto bandless = [&](int m) {
+    for (const std::string& l :
+         linesOf(strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock())) {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], l);
+    }
+  };
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(3), pixelTime(3), 1));
+  bandless(3);
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(4), pixelTime(4), 0));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(5), pixelTime(5), 1));
+  at = checkRawPixel(lines, at, 5);
+  EXPECT_EQ(at, lines.size());
+}
+
+// A -q step as large as the largest int processes the first measurement
+// and ends the pass without overflowing its index.
+TEST_F(Extraction, QualityAssuranceStepOfTheLargestInt) {
+  write(presetProduct(3, 0, 0));
+  const ProgramRun r = run({"-q", "2147483647", "600", "10", "-k", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.qa1", "product.l1", "skarv.err"}));
+}
+
+// Grids of the sets in use: a product of three spectral sets whose fixed
+// data name set 2 and whose measurement 1 names set 1.
+TEST(GridsInUse, OnlyTheSetsMetAreComputed) {
+  skarv_test::ProductDesc d = skarv_test::calibrationProduct();
+  d.fcd.spectral.resize(3, d.fcd.spectral[0]);
+  d.fcd.spectral[1].coefficient[2][0] = 1000.0;
+  d.fcd.spectralCalibrationIndex = 2;
+  skarv_test::MeasurementSet set = skarv_test::calibrationMeasurements(d, 2, 0, 0);
+  set.pcd[0].spectralIndex = 2;
+  set.pcd[1].spectralIndex = 1;
+  skarv_test::addMeasurements(d, set);
+  const skarv_test::BuiltProduct built = skarv_test::buildProduct(d);
+  FILE* stream = built.openStream();
+  Level_1_ProductPtr p(Level_1_Product__new());
+  ASSERT_EQ(Level_1_Product__readStatic(p.get(), stream, 1), SUCCESS);
+  ConfigPtr c(Config__new());
+  c->Level_1_ProductStream = stream;
+  c->ProductType = PRODUCT_EARTHSHINE;
+  off_t pcd, scd, mcd, bandData;
+  FSR1__GetFilePos(&p->FSR1, &pcd, &scd, &mcd, &bandData);
+  c->FilePosPCD = pcd;
+  c->RecordSizePCD = p->FSR1.PCD_Size;
+  GridsInUse g;
+  ASSERT_EQ(GridsInUse__prepare(&g, c.get(), p.get()), SUCCESS);
+  EXPECT_EQ(g.view()->count, 3);
+  EXPECT_EQ(g.table[0], nullptr);
+  EXPECT_EQ(g.table[1], nullptr);
+  ASSERT_NE(g.table[2], nullptr);
+  ASSERT_EQ(GridsInUse__ensure(&g, c.get(), p.get(), 0, 1), SUCCESS);
+  EXPECT_EQ(g.storage.size(), 1u) << "measurement 0 names the fixed data's set";
+  ASSERT_EQ(GridsInUse__ensure(&g, c.get(), p.get(), 1, 1), SUCCESS);
+  ASSERT_NE(g.table[1], nullptr);
+  EXPECT_EQ(g.storage.size(), 2u);
+  EXPECT_EQ(g.table[0], nullptr) << "no measurement names set 0";
+  // Channel 2 of set 1 starts at 1000 nm; pixel 100 of channel 0 of set 2
+  // is the preset's polynomial.
+  EXPECT_EQ(Grids__row(g.view(), 1, 2)[0], 1000.0f);
+  EXPECT_EQ(Grids__row(g.view(), 2, 0)[100], presetWavelength(0, 100));
+  fclose(stream);
 }
 
 // An empty range (none of the command-line selections gives one, so the
