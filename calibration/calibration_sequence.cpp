@@ -139,20 +139,33 @@ void polarization(EDR* edr, const Grids* grids, const FCD* fcd, const BandSets& 
                                            dr.Band[BAND_1A].IntegrationTime);
       record = &work->band1aRecord;
     }
-    PolarizationC__Apply(*record, keyDataOf(fcd, dr, b).EtaOmega, g.reference,
-                         rowOf(dr.Signal, band), g.pixel, band, timeText);
+    DetectorRow scratch;
+    const ConstRowSpan eta = ResampledRows__get(
+        work->resampled, ResampledKind::Eta, dr.Band[b].KeyDataCalibrationIndex,
+        edr->PixelPar.SpectralCalibrationIndex, b, scratch, [&](RowSpan row) {
+          PolarizationC__ResampleEta(keyDataOf(fcd, dr, b).EtaOmega, g.reference, g.pixel, band,
+                                     row);
+        });
+    PolarizationC__ApplyResampled(*record, eta, rowOf(dr.Signal, band), g.pixel, band, timeText);
   }
 }
 
 void intensity(EDR* edr, const Grids* grids, const Config* config, const FCD* fcd,
-               const BandSets& sets, const BandTable& bands, const DetectorRows& irradiance) {
+               const BandSets& sets, const BandTable& bands, const DetectorRows& irradiance,
+               CalibrationWork* work) {
   DR& dr = edr->DR;
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
     if (!sets.calibrated[b]) continue;
     const BandView& band = bands[static_cast<size_t>(b)];
     const BandGrids g = BandGrids__of(grids, fcd, edr->PixelPar, band);
-    IntensityC__Apply(band, g.reference, keyDataOf(fcd, dr, b).RadianceResponse,
-                      rowOf(dr.Signal, band), g.pixel);
+    const ConstRowSpan stored = keyDataOf(fcd, dr, b).RadianceResponse;
+    DetectorRow scratch;
+    const ConstRowSpan response = ResampledRows__get(
+        work->resampled, ResampledKind::RadianceResponse, dr.Band[b].KeyDataCalibrationIndex,
+        edr->PixelPar.SpectralCalibrationIndex, b, scratch, [&](RowSpan row) {
+          IntensityC__ResampleResponse(band, g.reference, stored, g.pixel, row);
+        });
+    IntensityC__ApplyResampled(band, stored, response, rowOf(dr.Signal, band));
     if (config->albedoFlag)
       IntensityC__CalculateAlbedo(band, irradiance[static_cast<size_t>(band.channel)], g.reference,
                                   rowOf(dr.Signal, band), g.pixel);
@@ -331,7 +344,7 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
     polarization(edr, grids, fcd, sets, bands, timeText, work);
 
   // 11. Radiometric calibration, and the albedo.
-  if (on(switches, CAL_INTENSITY)) intensity(edr, grids, config, fcd, sets, bands, irradiance);
+  if (on(switches, CAL_INTENSITY)) intensity(edr, grids, config, fcd, sets, bands, irradiance, work);
 
   // 12. Radiance jumps of earthshine.
   if (type == PRODUCT_EARTHSHINE) radianceJumps(edr, grids, config, fcd, sets, bands, state);
@@ -397,6 +410,7 @@ FunctionStatus EDR__process(EDR* edr, const Grids* grids, Config* config,
     return FATAL;
   }
   CalibrationWork work{};
+  work.resampled = &state->resampled;
   if (EDR__calibrate(edr, grids, config, fcd, state, parameters, irradiance, &work) != SUCCESS) {
     logLine("5.3__626", FATAL, KIND_NONE, "Cannot calibrate spectrum");
     return FATAL;

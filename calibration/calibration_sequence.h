@@ -29,6 +29,9 @@ struct CalibrationWork {
   int band1aPolarizationFlag;
   // That substitute record.
   PolarizationC band1aRecord;
+  // The run's resampled key-data rows, kept in its chain state; none (each
+  // row resampled every time) when null.
+  ResampledRows* resampled;
 };
 
 // Divides the band's pixels by the integration time (s); a time of 0 gives

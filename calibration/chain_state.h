@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calibration/detector_rows.h"
+#include "calibration/resampled_rows.h"
 
 // The first part of a quality-assurance table line (measurement number and
 // band means, taken after the normalisation), kept until the second part of
@@ -27,4 +28,6 @@ struct ChainState {
   // second part.
   int QA_HeaderWritten{};
   QA_PendingLine QA_Pending{};
+  // The eta and radiance-response rows resampled so far.
+  ResampledRows resampled{};
 };

@@ -101,10 +101,17 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
                                       ? work.band1aRecord
                                       : pixelPar.PolarizationC;
     if (usesPolarizationFactor(type) && validForFactor(record)) {
-      PolarizationC__ComputePolFakError(
-          record, keyData.EtaOmega, GridRow(grids, fcd->SpectralCalibrationIndex, band.channel),
-          GridRow(grids, pixelPar.SpectralCalibrationIndex, band.channel), band, fcd->KeyDataError,
-          factor, factorError, timeText);
+      const ConstRowSpan pixelGrid = GridRow(grids, pixelPar.SpectralCalibrationIndex, band.channel);
+      DetectorRow scratch;
+      const ConstRowSpan eta = ResampledRows__get(
+          work.resampled, ResampledKind::Eta, dr.Band[b].KeyDataCalibrationIndex,
+          pixelPar.SpectralCalibrationIndex, b, scratch, [&](RowSpan row) {
+            PolarizationC__ResampleEta(keyData.EtaOmega,
+                                       GridRow(grids, fcd->SpectralCalibrationIndex, band.channel),
+                                       pixelGrid, band, row);
+          });
+      PolarizationC__ComputePolFakErrorResampled(record, eta, pixelGrid, band, fcd->KeyDataError,
+                                                 factor, factorError, timeText);
     } else {
       for (float& f : band.pixels(factor)) f = 1.0f;
       for (float& e : band.pixels(factorError)) e = 0.0f;

@@ -47,11 +47,24 @@ void IntensityC__Apply(BandView band, ConstRowSpan referenceGrid, ConstRowSpan r
                        RowSpan signal, ConstRowSpan pixelGrid) {
   DetectorRow response;
   resampleRow(referenceGrid, radianceResponse, pixelGrid, band, response);
+  IntensityC__ApplyResampled(band, radianceResponse, response, signal);
+}
+
+void IntensityC__ResampleResponse(BandView band, ConstRowSpan referenceGrid,
+                                  ConstRowSpan radianceResponse, ConstRowSpan pixelGrid,
+                                  RowSpan response) {
+  fit_grid_akima(referenceGrid.data(), radianceResponse.data(), PIXELS_PER_CHANNEL,
+                 pixelGrid.data(), response.data(), band.first, band.last);
+}
+
+void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse,
+                                ConstRowSpan response, RowSpan signal) {
   for (int i = band.first; i <= band.last; ++i) {
+    float r = response[i];
     // Where the stored response is zero, a small resampled value is only the
     // curve's swing from the neighbours.
-    if (std::fabs(radianceResponse[i]) < 1e-20 && std::fabs(response[i]) < 0.6) response[i] = 0.0f;
-    signal[i] = std::fabs(response[i]) > 1e-20 ? signal[i] / response[i] : 0.0f;
+    if (std::fabs(radianceResponse[i]) < 1e-20 && std::fabs(r) < 0.6) r = 0.0f;
+    signal[i] = std::fabs(r) > 1e-20 ? signal[i] / r : 0.0f;
   }
 }
 

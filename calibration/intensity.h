@@ -25,6 +25,15 @@ constexpr float REFLECTIVITY_CHECK_WAVELENGTH = 600.0f;
 // pixel grid; 0 where that response vanishes.
 void IntensityC__Apply(BandView band, ConstRowSpan referenceGrid, ConstRowSpan radianceResponse,
                        RowSpan signal, ConstRowSpan pixelGrid);
+// The radiance response resampled as IntensityC__Apply resamples it, over
+// the band's pixels; for callers that keep it from one measurement to the
+// next.
+void IntensityC__ResampleResponse(BandView band, ConstRowSpan referenceGrid,
+                                  ConstRowSpan radianceResponse, ConstRowSpan pixelGrid,
+                                  RowSpan response);
+// IntensityC__Apply from the response already resampled.
+void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse,
+                                ConstRowSpan response, RowSpan signal);
 // signal /= the solar irradiance resampled from the reference grid onto the
 // pixel grid; 0 where the irradiance vanishes.
 void IntensityC__CalculateAlbedo(BandView band, ConstRowSpan irradiance, ConstRowSpan referenceGrid,

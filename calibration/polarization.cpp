@@ -312,25 +312,48 @@ FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
   return WARNING;
 }
 
-void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
-                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid, BandView band,
-                                  RowSpan factor, RowSpan q, RowSpan resampledEta,
-                                  const char* date) {
+namespace {
+
+// F and q over the band's pixels from eta resampled onto the pixel grid.
+void correctionFactor(const PolarizationC& record, ConstRowSpan resampledEta,
+                      ConstRowSpan pixelGrid, BandView band, RowSpan factor, RowSpan q,
+                      const char* date) {
   PolarizationC__Compute(record, pixelGrid, q, band, date);
-  std::fill(resampledEta.begin(), resampledEta.end(), 0.0f);
-  fit_grid_akima(referenceGrid.data(), eta.data(), PIXELS_PER_CHANNEL, pixelGrid.data(),
-                 resampledEta.data(), band.first, band.last);
   for (int i = band.first; i <= band.last; ++i) {
     const float e = resampledEta[i];
     factor[i] = (1.0f + e) / (2.0f * (q[i] * (1.0f - e) + e));
   }
 }
 
+}  // namespace
+
+void PolarizationC__ResampleEta(ConstRowSpan eta, ConstRowSpan referenceGrid,
+                                ConstRowSpan pixelGrid, BandView band, RowSpan resampledEta) {
+  std::fill(resampledEta.begin(), resampledEta.end(), 0.0f);
+  fit_grid_akima(referenceGrid.data(), eta.data(), PIXELS_PER_CHANNEL, pixelGrid.data(),
+                 resampledEta.data(), band.first, band.last);
+}
+
+void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
+                                  ConstRowSpan referenceGrid, ConstRowSpan pixelGrid, BandView band,
+                                  RowSpan factor, RowSpan q, RowSpan resampledEta,
+                                  const char* date) {
+  PolarizationC__ResampleEta(eta, referenceGrid, pixelGrid, band, resampledEta);
+  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
+}
+
 void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRowSpan referenceGrid,
                           RowSpan signal, ConstRowSpan pixelGrid, BandView band, const char* date) {
-  DetectorRow factor{}, q{}, resampledEta{};
-  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q, resampledEta,
-                               date);
+  DetectorRow resampledEta;
+  PolarizationC__ResampleEta(eta, referenceGrid, pixelGrid, band, resampledEta);
+  PolarizationC__ApplyResampled(record, resampledEta, signal, pixelGrid, band, date);
+}
+
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date) {
+  DetectorRow factor{}, q{};
+  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
   for (int i = band.first; i <= band.last; ++i) signal[i] *= factor[i];
 }
 
@@ -338,9 +361,19 @@ void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan
                                        ConstRowSpan referenceGrid, ConstRowSpan pixelGrid,
                                        BandView band, const KeyDataError& errors, RowSpan factor,
                                        RowSpan factorError, const char* date) {
-  DetectorRow q{}, resampledEta{};
-  PolarizationC__ComputeCorFak(record, eta, referenceGrid, pixelGrid, band, factor, q, resampledEta,
-                               date);
+  DetectorRow resampledEta;
+  PolarizationC__ResampleEta(eta, referenceGrid, pixelGrid, band, resampledEta);
+  PolarizationC__ComputePolFakErrorResampled(record, resampledEta, pixelGrid, band, errors, factor,
+                                             factorError, date);
+}
+
+void PolarizationC__ComputePolFakErrorResampled(const PolarizationC& record,
+                                                ConstRowSpan resampledEta, ConstRowSpan pixelGrid,
+                                                BandView band, const KeyDataError& errors,
+                                                RowSpan factor, RowSpan factorError,
+                                                const char* date) {
+  DetectorRow q{};
+  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
 
   // The record moved up and down by its errors, within [0, 1].
   PolarizationC upper = record, lower = record;

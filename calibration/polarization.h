@@ -75,14 +75,29 @@ void PolarizationC__ComputeCorFak(const PolarizationC& record, ConstRowSpan eta,
                                   ConstRowSpan referenceGrid, ConstRowSpan pixelGrid, BandView band,
                                   RowSpan factor, RowSpan q, RowSpan resampledEta,
                                   const char* date);
+// eta resampled from the reference grid onto the pixel grid over the band's
+// pixels, 0 elsewhere: what the steps below resample, for callers that keep
+// it from one measurement to the next.
+void PolarizationC__ResampleEta(ConstRowSpan eta, ConstRowSpan referenceGrid,
+                                ConstRowSpan pixelGrid, BandView band, RowSpan resampledEta);
 // Multiplies the band's pixels of the signal row by F.
 void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRowSpan referenceGrid,
                           RowSpan signal, ConstRowSpan pixelGrid, BandView band, const char* date);
+// The same from eta already resampled (PolarizationC__ResampleEta).
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date);
 // F and its error over the band's pixels.
 void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan eta,
                                        ConstRowSpan referenceGrid, ConstRowSpan pixelGrid,
                                        BandView band, const KeyDataError& errors, RowSpan factor,
                                        RowSpan factorError, const char* date);
+// The same from eta already resampled (PolarizationC__ResampleEta).
+void PolarizationC__ComputePolFakErrorResampled(const PolarizationC& record,
+                                                ConstRowSpan resampledEta, ConstRowSpan pixelGrid,
+                                                BandView band, const KeyDataError& errors,
+                                                RowSpan factor, RowSpan factorError,
+                                                const char* date);
 // Divides the readouts of PMD k (0..2) by twice its polarisation value;
 // ERROR, readouts unchanged, unless 1e-16 < coefficient[k] <= 1.
 FunctionStatus PolarizationC__ApplyPMD(std::span<const float, POLARIZATION_POINTS> coefficients,
