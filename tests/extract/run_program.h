@@ -44,29 +44,21 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
   out << text;
 }
 
-// Runs the program in dir with the words args (args[0] is the program path
-// as typed, which the program reports; the built program is what runs).
-// Standard input comes from stdinPath, or from an empty pipe when it is null. Standard output and
-// error are caught outside dir so that dir holds only what the run made.
-// stdoutPath, when given, replaces the captured standard output. A run still
-// going after PROGRAM_TIME_LIMIT_SECONDS is ended by SIGALRM (exit code
-// 128 + SIGALRM) and says so at the end of its standard error.
-inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                             const char* stdinPath = "/dev/null",
-                             const char* stdoutPath = nullptr) {
-  TempDir capture;
-  const std::string outPath = stdoutPath ? std::string(stdoutPath) : (capture / "out").string();
-  const std::string errPath = (capture / "err").string();
+// Starts the program in dir with the words args (args[0] is the program path
+// as typed, which the program reports; the built program is what runs) and
+// returns its process id. Standard input is the descriptor stdinFd (a pipe's
+// read end opened close-on-exec, say), or /dev/null when it is -1; standard
+// output and error go to the files outPath and errPath. A run still going
+// after PROGRAM_TIME_LIMIT_SECONDS is ended by SIGALRM. The tests are one
+// thread, so the child may do what it does between fork and exec.
+inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          int stdinFd, const std::string& outPath, const std::string& errPath) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-
-  int pipeEnds[2] = {-1, -1};
-  if (!stdinPath && pipe(pipeEnds) != 0) std::abort();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-    const int in = stdinPath ? open(stdinPath, O_RDONLY) : pipeEnds[0];
+    const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
@@ -84,17 +76,50 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
     execv(SKARV_PROGRAM, argv.data());
     _exit(127);
   }
-  if (pipeEnds[0] >= 0) {
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-  }
-  ProgramRun run;
+  return pid;
+}
+
+// Waits for a started run; its exit code, or 128 + the signal that ended it.
+inline int waitProgram(pid_t pid, bool* timedOut = nullptr) {
   int status = 0;
   waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (timedOut) *timedOut = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program in dir with the words args and waits for it. Standard
+// input comes from stdinPath, or from an empty pipe when it is null.
+// Standard output and error are caught outside dir so that dir holds only
+// what the run made. stdoutPath, when given, replaces the captured standard
+// output. A run ended by the time limit says so at the end of its standard
+// error.
+inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const char* stdinPath = "/dev/null",
+                             const char* stdoutPath = nullptr) {
+  TempDir capture;
+  const std::string outPath = stdoutPath ? std::string(stdoutPath) : (capture / "out").string();
+  const std::string errPath = (capture / "err").string();
+
+  int in = -1;
+  int pipeEnds[2] = {-1, -1};
+  if (stdinPath == nullptr) {
+    // Close-on-exec: the child keeps only the read end it takes as input.
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) std::abort();
+    in = pipeEnds[0];
+  } else {
+    in = open(stdinPath, O_RDONLY | O_CLOEXEC);
+    if (in < 0) std::abort();
+  }
+  const pid_t pid = startProgram(dir, args, in, outPath, errPath);
+  close(in);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+
+  ProgramRun run;
+  bool timedOut = false;
+  run.exitCode = waitProgram(pid, &timedOut);
   if (!stdoutPath) run.out = readFile(outPath);
   run.err = readFile(errPath);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+  if (timedOut)
     run.err += "[run_program: ended after the time limit of " +
                std::to_string(PROGRAM_TIME_LIMIT_SECONDS) + " s]\n";
   return run;

@@ -17,37 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts the program in dir with the words args, its standard streams on
-// /dev/null, and returns its process id. The test is one thread, so the
-// child may do what it does between fork and exec.
-pid_t startProgram(const fs::path& dir, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGALRM, SIG_DFL);
-    alarm(PROGRAM_TIME_LIMIT_SECONDS);
-    execv(SKARV_PROGRAM, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The raw lines of a log, each cut into its fields after the date and host:
 // process id first. A line is whole when it has the nine fields with their
 // separators and ends with " ~".
@@ -116,14 +85,15 @@ TEST(ConcurrentRuns, ShareTheFoldersLogLineByLine) {
   std::map<std::string, int> kindOfPid;
   std::vector<pid_t> pids;
   for (int i = 0; i < runs; ++i) {
-    const pid_t pid = startProgram(
-        shared.path(), {"skarv", kinds[i % 2].string(), "out" + std::to_string(i) + ".txt"});
+    const pid_t pid = startProgram(shared.path(),
+                                   {"skarv", kinds[i % 2].string(), "out" + std::to_string(i) + ".txt"},
+                                   -1, "/dev/null", "/dev/null");
     ASSERT_GT(pid, 0);
     pids.push_back(pid);
     kindOfPid[std::to_string(pid)] = i % 2;
   }
   for (int i = 0; i < runs; ++i) {
-    EXPECT_EQ(waitFor(pids[i]), lone[i % 2].exitCode) << "run " << i;
+    EXPECT_EQ(waitProgram(pids[i]), lone[i % 2].exitCode) << "run " << i;
     EXPECT_TRUE(readFile(shared / ("out" + std::to_string(i) + ".txt")) == lone[i % 2].output)
         << "output of run " << i;
   }
