@@ -801,3 +801,36 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExtractionFailure, testing::ValuesIn(kFailures),
 
 
 }  // namespace
+
+namespace {
+
+// A history record whose time has no text form (the measurement's own time
+// would already stop its calibration): its block is written with the
+// placeholder, then the run ends FATAL with the partial file left in place
+// and the group line as first written.
+TEST_F(Extraction, TimeWithoutTextEndsTheRunAfterItsBlock) {
+  write(presetProduct(6, 0, 0, [](skarv_test::MeasurementSet& s) {
+    for (auto& r : s.bands[BAND_1A]) r.integrationTime = 64;
+    s.pcd[3].geo.milliseconds = 86400000;
+  }));
+  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(log(), (std::vector<std::string>{
+                       "Geolocation 5.1__64 ERROR converting the UTC time of Geolocation",
+                       "PixelPar 5.1__350 FATAL Can't write Geolocation record",
+                       "EDR 5.3__1054 FATAL Can't write spectrum parameter into exract level 1 file",
+                       "EDR 5.3__718 FATAL Can't write spectrum parameter",
+                       "Config 5.7__2205 FATAL Can't write EDR in extract level 1 product", EXTRACT_FAILED,
+                       FAILED}));
+  const auto lines = file("out_0005.el1");
+  size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at++].substr(0, 20), "Earthshine Spectrum ");
+  std::string blocks;
+  for (int m = 1; m <= 2; ++m) blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
+  const std::string third = geolocationOf(3);
+  blocks += "Ground Pixel    4 0 3\ndd.mmm.yyyy hh:mm:ss.sss\n" + third.substr(third.find('\n') + 1);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(at), lines.end()), linesOf(blocks));
+}
+
+}  // namespace
