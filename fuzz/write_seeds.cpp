@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets into FOLDER/product,
-// FOLDER/options and FOLDER/parameter: small valid products of each kind made
-// by the test product builder (and a few damaged ones), command lines of
-// every form of the usage, and small parameter files.
+// FOLDER/extraction, FOLDER/options and FOLDER/parameter: small valid
+// products of each kind made by the test product builder (and a few damaged
+// ones), small products of the builder's calibration preset with their band
+// data, command lines of every form of the usage, and small parameter files.
 //
 //   fuzz_write_seeds FOLDER
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testsupport/calibration_preset.h"
 #include "tests/testsupport/damage.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/testsupport/product_builder.h"
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   std::error_code error;
-  for (const char* sub : {"product", "options", "parameter"}) fs::create_directories(root / sub, error);
+  for (const char* sub : {"product", "extraction", "options", "parameter"}) fs::create_directories(root / sub, error);
   bool ok = !error;
 
   struct Seed {
@@ -173,6 +175,18 @@ int main(int argc, char** argv) {
     Dice dice{100 + k};
     damageMeasurements(built.bytes, built.at, 8, dice);
     ok = ok && writeBytes(root / "product" / ("damaged_records_" + std::to_string(k)), built.bytes);
+  }
+
+  // Whole products to extract: the calibration preset with a few
+  // measurements of each kind, so that a run is short.
+  const Seed presets[] = {
+      {"earthshine", 3, 0, 0, true}, {"sun", 0, 2, 0, true},
+      {"moon", 0, 0, 2, true},       {"all_kinds", 2, 1, 1, true},
+  };
+  for (const Seed& s : presets) {
+    ProductDesc d = calibrationProduct();
+    addMeasurements(d, calibrationMeasurements(d, s.earth, s.sun, s.moon));
+    ok = ok && writeBytes(root / "extraction" / s.name, buildProduct(d).bytes);
   }
 
   const std::vector<std::vector<std::string>> lines = {
