@@ -203,15 +203,21 @@ std::string groupLine(const char* kind, long beginMs, long endMs, int count) {
   return strfmt("%s %s %s %04d", kind, clock(beginMs - 1500).c_str(), clock(endMs).c_str(), count);
 }
 
-// A raw ground pixel block of Band 1a alone (-b ynnnnnnnnn).
-size_t checkRawPixel(const std::vector<std::string>& lines, size_t at, int m) {
-  const std::vector<std::string> expected =
-      linesOf(strfmt("Ground Pixel %4d 1 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock());
-  for (size_t i = 0; i < expected.size(); ++i, ++at) {
+// The lines of text, exactly, from line at on. Returns the index of the
+// first line after them.
+size_t checkLines(const std::vector<std::string>& lines, size_t at, const std::string& text) {
+  for (const std::string& expected : linesOf(text)) {
     EXPECT_LT(at, lines.size());
     if (at >= lines.size()) return at;
-    EXPECT_EQ(lines[at], expected[i]) << "line " << at;
+    EXPECT_EQ(lines[at], expected) << "line " << at;
+    ++at;
   }
+  return at;
+}
+
+// A raw ground pixel block of Band 1a alone (-b ynnnnnnnnn).
+size_t checkRawPixel(const std::vector<std::string>& lines, size_t at, int m) {
+  at = checkLines(lines, at, strfmt("Ground Pixel %4d 1 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock());
   return checkRawBand(lines, at, BAND_1A);
 }
 
@@ -311,12 +317,8 @@ TEST_F(Extraction, AlbedoGroupsAndTheirList) {
         at = checkRawPixel(lines, at, m);
       } else {
         // No band of the selection: a parameter block with band count 0.
-        const auto block = linesOf(strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) +
+        at = checkLines(lines, at, strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) +
                                    rawPmdBlock());
-        for (const std::string& l : block) {
-          ASSERT_LT(at, lines.size());
-          EXPECT_EQ(lines[at++], l);
-        }
       }
     }
     EXPECT_EQ(at, lines.size());
@@ -425,12 +427,8 @@ TEST_F(Extraction, BandSelectionAndAnAbsentBand) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(0), pixelTime(1), 2));
   for (int m = 0; m < 2; ++m) {
-    const auto block = linesOf(strfmt("Ground Pixel %4d %d %d\n", m + 1, m == 0 ? 2 : 1, m % 4) +
+    at = checkLines(lines, at, strfmt("Ground Pixel %4d %d %d\n", m + 1, m == 0 ? 2 : 1, m % 4) +
                                geolocationOf(m) + rawPmdBlock());
-    for (const std::string& l : block) {
-      ASSERT_LT(at, lines.size());
-      EXPECT_EQ(lines[at++], l);
-    }
     if (m == 0) at = checkRawBand(lines, at, BAND_2B);
     at = checkRawBand(lines, at, BAND_3);
   }
@@ -450,13 +448,9 @@ TEST_F(Extraction, SunMeasurements) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Sunshine Spectrum", 32400000, 32460000, 2));
   for (int s = 0; s < 2; ++s) {
-    const auto block = linesOf(strfmt("Sun Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  30.00\n 45.00  10.00\n%d\n",
+    at = checkLines(lines, at, strfmt("Sun Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  30.00\n 45.00  10.00\n%d\n",
                                       s + 1, clock(32400000 + 60000L * s).c_str(), 60.0 + s, s == 0 ? 1 : 0) +
                                rawPmdBlock());
-    for (const std::string& l : block) {
-      ASSERT_LT(at, lines.size());
-      EXPECT_EQ(lines[at++], l);
-    }
     at = checkRawBand(lines, at, BAND_1A);
   }
   EXPECT_EQ(at, lines.size());
@@ -474,13 +468,9 @@ TEST_F(Extraction, MoonMeasurements) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Moonshine Spectrum", 28800000, 28860000, 2));
   for (int n = 0; n < 2; ++n) {
-    const auto block = linesOf(strfmt("Moon Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  40.00\n%6.2f   5.00\n0.75000\n",
+    at = checkLines(lines, at, strfmt("Moon Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  40.00\n%6.2f   5.00\n0.75000\n",
                                       n + 1, clock(28800000 + 60000L * n).c_str(), 70.0 + n, 20.0 + n) +
                                rawPmdBlock());
-    for (const std::string& l : block) {
-      ASSERT_LT(at, lines.size());
-      EXPECT_EQ(lines[at++], l);
-    }
     at = checkRawBand(lines, at, BAND_1A);
   }
   EXPECT_EQ(at, lines.size());
@@ -503,10 +493,7 @@ TEST_F(Extraction, HistoryBlocksOfALongIntegration) {
   std::string blocks;
   for (int m = 1; m <= 3; ++m) blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
   blocks += strfmt("Ground Pixel    5 1 0\n") + geolocationOf(4) + rawPmdBlock();
-  for (const std::string& l : linesOf(blocks)) {
-    ASSERT_LT(at, lines.size());
-    EXPECT_EQ(lines[at++], l);
-  }
+  at = checkLines(lines, at, blocks);
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at].substr(0, 19), "Band 1a    6.00000 ");
 }
