@@ -23,7 +23,16 @@ constexpr double MS_PER_DAY = 86400000.0;
 // Every range bound is taken at this time of its day.
 constexpr const char* RANGE_TIME_OF_DAY = " 12:01:21.445";
 
-// The parameter file, closed on every way out of a reader.
+// What one parameter file may hold. A real file is a few kilobytes; the
+// bounds make a source without end (a device, a pipe that keeps writing, a
+// file of one endless line) end the reading instead of growing for ever.
+constexpr size_t MAX_LINE_LENGTH = 64 * 1024;        // characters before the line break
+constexpr size_t MAX_FILE_SIZE = 16 * 1024 * 1024;  // bytes
+// The 16-bit count of ranges the record format had.
+constexpr size_t MAX_TIME_RANGES = 32767;
+
+// The parameter file, closed on every way out of a reader; every reader
+// takes its lines through it, so each is held to the same bounds.
 class ParameterFile {
  public:
   explicit ParameterFile(const char* path) : stream_(std::fopen(path, "r")) {}
@@ -35,35 +44,70 @@ class ParameterFile {
 
   bool isOpen() const { return stream_ != nullptr; }
 
-  // One line with its line break; false at the end of the file. Lines are
+  // One line with its line break; false at the end of the file and, once a
+  // bound is passed, for good (exceeded() tells the two apart). Lines are
   // read whole, so a long line is never taken for two.
   bool readLine(std::string& line) {
     line.clear();
+    if (exceeded_ != Bound::None) return false;
+    ++lineNumber_;
     int c;
     while ((c = std::fgetc(stream_)) != EOF) {
+      if (++size_ > MAX_FILE_SIZE) return pass(Bound::FileSize, line);
+      if (c == '\n') {
+        line.push_back('\n');
+        break;
+      }
+      if (line.size() == MAX_LINE_LENGTH) return pass(Bound::LineLength, line);
       line.push_back(static_cast<char>(c));
-      if (c == '\n') break;
     }
     return !line.empty();
   }
 
+  bool exceeded() const { return exceeded_ != Bound::None; }
+
+  // The bound that ended the reading, for a log line.
+  std::string exceededText() const {
+    if (exceeded_ == Bound::LineLength)
+      return strfmt("line %ld longer than %zu characters", lineNumber_, MAX_LINE_LENGTH);
+    return strfmt("file larger than %zu bytes", MAX_FILE_SIZE);
+  }
+
  private:
+  enum class Bound { None, LineLength, FileSize };
+
+  bool pass(Bound bound, std::string& line) {
+    exceeded_ = bound;
+    line.clear();
+    return false;
+  }
+
   FILE* stream_;
+  long lineNumber_ = 0;
+  size_t size_ = 0;
+  Bound exceeded_ = Bound::None;
 };
 
 bool beginsWith(const std::string& line, const char* keyword) {
   return line.compare(0, std::strlen(keyword), keyword) == 0;
 }
 
+// How the leading number of a text reads: a float that is not finite (a nan,
+// an infinity, or beyond single precision) is no value of this file.
+enum class Number { Read, Missing, NotFinite };
+
 // The leading number of *text as "%f" would read it, moving *text past it.
-bool parseFloat(const char** text, float* value) {
+Number readFloat(const char** text, float* value) {
   char* end = nullptr;
   const float v = std::strtof(*text, &end);
-  if (end == *text) return false;
+  if (end == *text) return Number::Missing;
+  if (!std::isfinite(v)) return Number::NotFinite;
   *value = v;
   *text = end;
-  return true;
+  return Number::Read;
 }
+
+bool parseFloat(const char** text, float* value) { return readFloat(text, value) == Number::Read; }
 
 // The leading integer of *text; a number beyond int is cut to the nearest
 // int, which every later range check refuses.
@@ -92,6 +136,13 @@ bool parseFloats(const std::string& line, int count, float* values) {
   for (int k = 0; k < count; ++k)
     if (!parseFloat(&p, &values[k])) return false;
   return true;
+}
+
+// A line without its line break, for a log line.
+std::string withoutLineBreak(const std::string& line) {
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
 void logDegradation(const char* messageId, LogKind kind, const std::string& description,
@@ -130,6 +181,7 @@ class DegradationReading {
           if (beginsWith(line, channelKeyword(c).c_str())) status = readMatrix(c);
       if (status != SUCCESS) return status;
     }
+    if (file_.exceeded()) return tooLarge();
     // The time polynomials need their reference time.
     if (!self_->time_range.empty() && !t0Read_) {
       logDegradation("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
@@ -145,21 +197,21 @@ class DegradationReading {
   // The next value line of a keyword; the end of the file is a fault.
   bool valueLine(const char* keyword) {
     if (file_.readLine(line_)) return true;
-    inconsistent("5.5__393", strfmt("end of file within the values of %s", keyword));
+    if (file_.exceeded())
+      tooLarge();
+    else
+      inconsistent("5.5__393", strfmt("end of file within the values of %s", keyword));
     return false;
   }
+
+  FunctionStatus tooLarge() { return inconsistent("5.5__392", file_.exceededText()); }
 
   FunctionStatus notNumber(const char* keyword) {
     return inconsistent("5.5__392", strfmt("value of %s is not a number: %s", keyword,
                                            lineText().c_str()));
   }
 
-  // The current value line without its line break, for a log line.
-  std::string lineText() const {
-    std::string text = line_;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
+  std::string lineText() const { return withoutLineBreak(line_); }
 
   DegradationTimeRange* currentRange(const char* keyword) {
     if (self_->time_range.empty()) {
@@ -175,6 +227,8 @@ class DegradationReading {
   }
 
   FunctionStatus readTimeRange() {
+    if (self_->time_range.size() == MAX_TIME_RANGES)
+      return inconsistent("5.5__394", strfmt("more than %zu time ranges", MAX_TIME_RANGES));
     self_->time_range.push_back(DegradationTimeRange{});
     DegradationTimeRange& range = self_->time_range.back();
     if (!valueLine("Time_range")) return FATAL;
@@ -350,6 +404,11 @@ FunctionStatus DegradationParameter__ReadVersion(const char* path, float* versio
     if (file.readLine(line)) parseFloat(line, version);
     break;
   }
+  if (file.exceeded()) {
+    Log__Msg(LOG_LEVEL_0_TO_1, "DegradationParameter", "5.5__388", FATAL, KIND_READ,
+             "Degradation parameter file - " + file.exceededText(), "");
+    return FATAL;
+  }
   return SUCCESS;
 }
 
@@ -420,6 +479,27 @@ bool productVersion(const char softwareVersion[5], float* version) {
   return true;
 }
 
+// The next number of a value line of keyword (of its pair-th pair, when
+// above 0) into *value, *text moved past it; a value that is not finite is
+// FATAL with its line, while a line without a number leaves *value as it was.
+Number bsdfValue(const std::string& line, const char** text, float* value, const char* keyword,
+                 int pair = 0) {
+  const Number read = readFloat(text, value);
+  if (read == Number::NotFinite) {
+    const std::string what = pair > 0 ? strfmt("%s pair %d", keyword, pair) : keyword;
+    logBsdf("5.3__83", FATAL, KIND_INVALID,
+            strfmt("value of %s in the asymmetric BSDF parameters, not a finite single-precision "
+                   "number: %s",
+                   what.c_str(), withoutLineBreak(line).c_str()));
+  }
+  return read;
+}
+
+Number bsdfValue(const std::string& line, float* value, const char* keyword) {
+  const char* p = line.c_str();
+  return bsdfValue(line, &p, value, keyword);
+}
+
 // What the azimuth correction needs of the pairs: enough points for an Akima
 // curve, within the record, over strictly ascending wavelengths.
 FunctionStatus checkPairs(const AzimuthCorrection& ac) {
@@ -464,9 +544,11 @@ FunctionStatus BSDF__LoadAzimuthCorrectionParameters(DegradationParameter* self,
   while (file.readLine(line)) {
     if (beginsWith(line, "highest_BSDF_version")) {
       // The last of the values counts.
-      while (file.readLine(line) && line != "\n" && line[0] != ' ') parseFloat(line, &highest);
+      while (file.readLine(line) && line != "\n" && line[0] != ' ')
+        if (bsdfValue(line, &highest, "highest_BSDF_version") == Number::NotFinite) return FATAL;
     } else if (beginsWith(line, "BSDF_a0")) {
-      if (file.readLine(line)) parseFloat(line, &ac.a0);
+      if (file.readLine(line) && bsdfValue(line, &ac.a0, "BSDF_a0") == Number::NotFinite)
+        return FATAL;
     } else if (beginsWith(line, "num_BSDF_a1")) {
       if (file.readLine(line)) parseInt(line, &ac.n);
     } else if (beginsWith(line, "BSDF_a1")) {
@@ -475,9 +557,16 @@ FunctionStatus BSDF__LoadAzimuthCorrectionParameters(DegradationParameter* self,
       for (int i = 0; i < ac.n && file.readLine(line); ++i) {
         if (i >= AZIMUTH_CORR_MAX_PAIRS) continue;
         const char* p = line.c_str();
-        if (parseFloat(&p, &ac.wavelength[i])) parseFloat(&p, &ac.a1[i]);
+        Number read = bsdfValue(line, &p, &ac.wavelength[i], "BSDF_a1", i + 1);
+        if (read == Number::Read) read = bsdfValue(line, &p, &ac.a1[i], "BSDF_a1", i + 1);
+        if (read == Number::NotFinite) return FATAL;
       }
     }
+  }
+  if (file.exceeded()) {
+    logBsdf("5.3__80", FATAL, KIND_READ,
+            "parameters for asymmetric BSDF correction - " + file.exceededText());
+    return FATAL;
   }
   if (highest == -1.0f) {
     self->bsdf_file_read = 1;
