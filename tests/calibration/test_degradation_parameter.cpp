@@ -219,6 +219,19 @@ TEST(DegradationReader, StructuralFaults) {
        "value of Lambda_0 is not a number: abc"},
       {range + t0 + "Dim\n2 1\n1 1\n1 1\n1 1\nChannel_1\n1 x\n", "5.5__392",
        "value of Channel_1 is not a number: 1 x"},
+      // A value that is not finite, or beyond single precision, is no number.
+      {range + t0 + "Lambda_0\nnan\n400\n500\n600\n", "5.5__392",
+       "value of Lambda_0 is not a number: nan"},
+      {range + t0 + "Lambda_0\n300\n400\n500\n-inf\n", "5.5__392",
+       "value of Lambda_0 is not a number: -inf"},
+      {range + t0 + "Lambda_0\n300\n3.5e38\n500\n600\n", "5.5__392",
+       "value of Lambda_0 is not a number: 3.5e38"},
+      {range + t0 + "Dim\n1 1\n1 1\n3 1\n1 1\nChannel_3\n1 -nan 2\n", "5.5__392",
+       "value of Channel_3 is not a number: 1 -nan 2"},
+      {range + t0 + "Dim\n1 1\n1 1\n1 1\n2 2\nChannel_4\n1 2\n0.5 infinity\n", "5.5__392",
+       "value of Channel_4 is not a number: 0.5 infinity"},
+      {range + t0 + "Dim\n1 1\n1 1\n1 1\n1 1\nChannel_1\n-1e39\n", "5.5__392",
+       "value of Channel_1 is not a number: -1e39"},
       {range + t0 + "Dim\n1 1\n1 1\n", "5.5__393", "end of file within the values of Dim"},
       {range + t0 + "Dim\n1 2\n1 1\n1 1\n1 1\nChannel_1\n1\n", "5.5__393",
        "end of file within the values of Channel_1"},
@@ -252,12 +265,18 @@ TEST(DegradationReader, RangesNeedTheirReferenceTime) {
   EXPECT_EQ(lines[0].action, "check degradation parameter file");
 }
 
-// An unreadable version value keeps the version, as the version reader does.
+// An unreadable version value keeps the version, as the version reader does;
+// a value that is not finite, or beyond single precision, is unreadable.
 TEST(DegradationReader, UnreadableVersionIsKept) {
+  for (const char* value : {"new", "nan", "-nan", "inf", "-Infinity", "1e39", "-3.5e38"}) {
+    Reader r;
+    r.version = 1.5f;
+    EXPECT_EQ(r.read(std::string("Version\n") + value + "\n"), SUCCESS) << value;
+    EXPECT_EQ(r.version, 1.5f) << value;
+  }
   Reader r;
-  r.version = 1.5f;
-  EXPECT_EQ(r.read("Version\nnew\n"), SUCCESS);
-  EXPECT_EQ(r.version, 1.5f);
+  EXPECT_EQ(r.read("Version\n2.5\nVersion\nnan\n"), SUCCESS);
+  EXPECT_EQ(r.version, 2.5f) << "the last readable Version counts";
 }
 
 TEST(DegradationReader, ReadOnceUntilDeleted) {
@@ -489,6 +508,24 @@ TEST(BsdfReader, FatalFaults) {
        "Invalid BSDF_a1 wavelength 300 of pair 2, not above the 300 of the pair before"},
       {bsdfFile("2.21\n", 4, "300 1\n500 2\n700 3\n"), "2.21", "5.3__82",
        "Invalid BSDF_a1 wavelength 0 of pair 4, not above the 700 of the pair before"},
+      // Values that are not finite, or beyond single precision, wherever they
+      // stand; even where the correction would be denied or a later value
+      // would count.
+      {bsdfFile("nan\n"), "2.21", "5.3__83",
+       "Invalid value of highest_BSDF_version in the asymmetric BSDF parameters, not a finite "
+       "single-precision number: nan"},
+      {bsdfFile("2.0\n1e39\n2.21\n"), "2.21", "5.3__83",
+       "Invalid value of highest_BSDF_version in the asymmetric BSDF parameters, not a finite "
+       "single-precision number: 1e39"},
+      {"highest_BSDF_version\n2.0\n\nBSDF_a0\n-nan\n", "2.21", "5.3__83",
+       "Invalid value of BSDF_a0 in the asymmetric BSDF parameters, not a finite "
+       "single-precision number: -nan"},
+      {bsdfFile("2.21\n", 3, "300 0.01\ninf 0.02\n700 0.03\n"), "2.21", "5.3__83",
+       "Invalid value of BSDF_a1 pair 2 in the asymmetric BSDF parameters, not a finite "
+       "single-precision number: inf 0.02"},
+      {bsdfFile("2.21\n", 3, "300 0.01\n500 0.02\n700 -4e38\n"), "2.21", "5.3__83",
+       "Invalid value of BSDF_a1 pair 3 in the asymmetric BSDF parameters, not a finite "
+       "single-precision number: 700 -4e38"},
   };
   for (const auto& c : cases) {
     BsdfReader r;

@@ -24,6 +24,12 @@ TEST(DegradationVersion, ReadKeptAndReplaced) {
       {"Time_range\n01-JAN-2000\nVersion\n3.75\n", 3.75f},
       {"Version\nnot a number\n", 3.75f},
       {"Version", 3.75f},                                                 // no value line
+      // Not finite, or beyond single precision: unreadable, so kept.
+      {"Version\nnan\n", 3.75f},
+      {"Version\n-nan\n", 3.75f},
+      {"Version\ninf\n", 3.75f},
+      {"Version\n1e39\n", 3.75f},
+      {"Version\n-1e39\nVersion\n4\n", 3.75f},                             // first match only
   };
   for (const auto& c : cases) {
     const ParameterFileText file(c.text);
