@@ -258,13 +258,19 @@ void StrayLight__Correction(const StraylightCharacteristic* straylight, int chan
   auto used = [](const Slot& s) { return s.band >= 0 && s.time > 0.0f; };
 
   DetectorRow rate{}, ghost{}, smoothed{}, total{};
+  for (const Slot& s : slots) {
+    if (!used(s)) continue;
+    const BandView& view = bands[static_cast<size_t>(s.band)];
+    for (int i = view.first; i <= view.last; ++i) rate[i] = signal[i] / s.time;
+  }
+  // The mean is taken over the finished rates: where the two bands overlap,
+  // a pixel holds the second band's rate, in both bands' sums.
   double rateSum = 0.0;
   long pixels = 0;
   for (const Slot& s : slots) {
     if (!used(s)) continue;
     const BandView& view = bands[static_cast<size_t>(s.band)];
     for (int i = view.first; i <= view.last; ++i) {
-      rate[i] = signal[i] / s.time;
       rateSum += rate[i];
       ++pixels;
     }

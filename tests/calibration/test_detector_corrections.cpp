@@ -346,37 +346,83 @@ struct Straylight {
 }  // namespace
 
 TEST(StrayLight, UniformLevelTimesTheMeanRateOverTheUsedBands) {
-  // Band 1a: pixels 0..9, 30 counts in 1.5 s (rate 20); band 1b: pixels
-  // 10..19, 120 counts in 3 s (rate 40). Mean rate 30, level 0.5: u = 15.
-  Straylight sl(3);
-  sl.s.UniformLevel[0] = 0.5f;
-  const BandTable bands = table({view(BAND_1A, 0, 9), view(BAND_1B, 10, 19)});
-  DetectorRow signal{};
-  signal.fill(77.0f);
-  for (int i = 0; i < 10; ++i) signal[i] = 30.0f;
-  for (int i = 10; i < 20; ++i) signal[i] = 120.0f;
-  DetectorRow both = signal;
-  StrayLight__Correction(&sl.s, 0, both, 1.5f, 3.0f, bands);
-  EXPECT_EQ(both[0], 7.5f);
-  EXPECT_EQ(both[9], 7.5f);
-  EXPECT_EQ(both[10], 75.0f);
-  EXPECT_EQ(both[19], 75.0f);
-  EXPECT_EQ(both[20], 77.0f);
-
-  // Band 1b absent (time 0): only band 1a's pixels enter the mean (u = 10)
-  // and get corrected.
-  DetectorRow only = signal;
-  StrayLight__Correction(&sl.s, 0, only, 1.5f, 0.0f, bands);
-  EXPECT_EQ(only[0], 15.0f);
-  EXPECT_EQ(only[10], 120.0f);
-
-  // Channel 2 has one band: the second time is not used.
-  sl.s.UniformLevel[2] = 1.0f;
-  DetectorRow three{};
-  three.fill(10.0f);
-  StrayLight__Correction(&sl.s, 2, three, 2.0f, 0.0f, table({view(BAND_3, 0, 1023)}));
-  EXPECT_EQ(three[0], 0.0f);
-  EXPECT_EQ(three[1023], 0.0f);
+  // No ghost energy: every pixel of a used band loses u times its band's
+  // time, u = level x the mean rate over the pixels of the used bands, taken
+  // once every rate is in place. Where two bands overlap, a pixel holds the
+  // second band's rate, counts in both bands' pixels and loses u (ta + tb).
+  struct Case {
+    const char* what;
+    int channel;
+    BandView first, second;  // the channel's bands; second unused on channels 2 and 3
+    float ta, tb, level;
+    // The signal: base everywhere, in the first band's pixels a, in the
+    // second band's pixels b (b where they overlap); ramp adds the pixel.
+    float base, a, b;
+    bool ramp;
+    std::vector<std::pair<int, float>> expected;  // pixel, signal after the step
+    float tolerance;
+  };
+  // Band 1a 10..399 (12 s) and band 1b 300..1018 (1.5 s) on a row 1000 + p:
+  // the sums of 1000 + p are 334805 over 10..299, 134950 over 300..399 (twice)
+  // and 1057871 over 400..1018, so with level 0.01
+  // u = 0.01 (334805 / 12 + 2 * 134950 / 1.5 + 1057871 / 1.5) / 1109.
+  const double u = 0.01 * (334805.0 / 12.0 + 2.0 * 134950.0 / 1.5 + 1057871.0 / 1.5) / 1109.0;
+  auto rampAfter = [u](int p, double t) { return static_cast<float>(1000.0 + p - u * t); };
+  const Case cases[] = {
+      // Band 1a: pixels 0..9, 30 counts in 1.5 s (rate 20); band 1b: pixels
+      // 10..19, 120 counts in 3 s (rate 40). Mean rate 30, level 0.5: u = 15.
+      {"side by side", 0, view(BAND_1A, 0, 9), view(BAND_1B, 10, 19), 1.5f, 3.0f, 0.5f,
+       77.0f, 30.0f, 120.0f, false, {{0, 7.5f}, {9, 7.5f}, {10, 75.0f}, {19, 75.0f}, {20, 77.0f}}, 0.0f},
+      // Band 1b absent (time 0): only band 1a's pixels enter the mean (u = 10)
+      // and get corrected.
+      {"band 1b absent", 0, view(BAND_1A, 0, 9), view(BAND_1B, 10, 19), 1.5f, 0.0f, 0.5f,
+       77.0f, 30.0f, 120.0f, false, {{0, 15.0f}, {10, 120.0f}}, 0.0f},
+      // Channel 2 has one band: the second time is not used (u = 5).
+      {"channel 3, one band", 2, view(BAND_3, 0, 1023), view(BAND_4, 0, 0), 2.0f, 5.0f, 1.0f,
+       10.0f, 10.0f, 10.0f, false, {{0, 0.0f}, {1023, 0.0f}}, 0.0f},
+      // 8 counts on 0..14: rates 4 on 0..4 (2 s) and 2 on 5..14 (4 s); the
+      // band-1a pixels sum 5 * 4 + 5 * 2, the band-1b pixels 10 * 2: mean 2.5,
+      // u = 1.25.
+      {"overlap, longer second time", 0, view(BAND_1A, 0, 9), view(BAND_1B, 5, 14), 2.0f, 4.0f,
+       0.5f, 77.0f, 8.0f, 8.0f, false,
+       {{0, 5.5f}, {4, 5.5f}, {5, 0.5f}, {9, 0.5f}, {10, 3.0f}, {14, 3.0f}, {15, 77.0f}}, 0.0f},
+      // Rates 2 on 0..4 (4 s) and 4 on 5..14 (2 s): (5 * 2 + 5 * 4 + 10 * 4) / 20
+      // = 3.5, u = 1.75.
+      {"overlap, shorter second time", 1, view(BAND_2A, 0, 9), view(BAND_2B, 5, 14), 4.0f, 2.0f,
+       0.5f, 77.0f, 8.0f, 8.0f, false,
+       {{0, 1.0f}, {4, 1.0f}, {5, -2.5f}, {9, -2.5f}, {10, 4.5f}, {14, 4.5f}, {15, 77.0f}}, 0.0f},
+      {"overlap, ramp", 0, view(BAND_1A, 10, 399), view(BAND_1B, 300, 1018), 12.0f, 1.5f, 0.01f,
+       0.0f, 0.0f, 0.0f, true,
+       {{9, 1009.0f},
+        {10, rampAfter(10, 12.0)},
+        {299, rampAfter(299, 12.0)},
+        {300, rampAfter(300, 13.5)},
+        {399, rampAfter(399, 13.5)},
+        {400, rampAfter(400, 1.5)},
+        {1018, rampAfter(1018, 1.5)},
+        {1019, 2019.0f}},
+       2e-4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Straylight sl(3);
+    sl.s.UniformLevel[c.channel] = c.level;
+    DetectorRow signal{};
+    signal.fill(c.base);
+    for (int i = c.first.first; i <= c.first.last; ++i) signal[i] = c.a;
+    if (c.channel < 2)
+      for (int i = c.second.first; i <= c.second.last; ++i) signal[i] = c.b;
+    if (c.ramp)
+      for (int i = 0; i < PIXELS_PER_CHANNEL; ++i) signal[i] += 1000.0f + static_cast<float>(i);
+    StrayLight__Correction(&sl.s, c.channel, signal, c.ta, c.tb, table({c.first, c.second}));
+    for (const auto& [pixel, value] : c.expected) {
+      if (c.tolerance == 0.0f)
+        EXPECT_EQ(signal[pixel], value) << "pixel " << pixel;
+      else
+        EXPECT_NEAR(signal[pixel], value, c.tolerance) << "pixel " << pixel;
+    }
+  }
+  EXPECT_NEAR(u, 8.2334, 5e-5);
 }
 
 TEST(StrayLight, NoLevelAndNoGhostEnergyLeavesTheSignal) {
