@@ -82,7 +82,7 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
   int valid = 0;
   int firstValid = -1;
   for (int i = 0; i <= SEVENTH_POINT; ++i) {
-    if (!PolarizationC__isValid(y[i])) continue;
+    if (!PolarizationC__isValid(record, i)) continue;
     if (valid == 0) firstValid = i;
     ++valid;
   }
@@ -90,12 +90,12 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
   // Measured nodes in this order, unsorted: the seventh point, then PMD 1 to 3.
   int measured[4];
   int m = 0;
-  if (PolarizationC__isValid(y[SEVENTH_POINT])) measured[m++] = SEVENTH_POINT;
+  if (PolarizationC__isValid(record, SEVENTH_POINT)) measured[m++] = SEVENTH_POINT;
   for (int k = 0; k < NUMBER_OF_PMDS; ++k)
-    if (PolarizationC__isValid(y[k])) measured[m++] = k;
+    if (PolarizationC__isValid(record, k)) measured[m++] = k;
 
   if (valid == 0) {
-    if (PolarizationC__isValid(y[BAND_1A_POINT])) {
+    if (PolarizationC__isValid(record, BAND_1A_POINT)) {
       reportf(LOG_EXTRACT_DATA, "4.1_212", WARNING, KIND_CALCULATE,
               ". Constant interpolated fractional p-values (only point for BAND 1A) "
               "PixelDate : %s",
@@ -137,7 +137,7 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
              curve.c.data(), curve.d.data());
     for (int i = band.first; i <= band.last; ++i) q[i] = to_single(curve.at(wavelengths[i]));
 
-    if (PolarizationC__isValid(y[SEVENTH_POINT]) && PolarizationC__isValid(y[0])) {
+    if (PolarizationC__isValid(record, SEVENTH_POINT) && PolarizationC__isValid(record, 0)) {
       // Forward difference at PMD 1, in single precision.
       const float step = 0.01f;
       const float ahead = to_single(curve.at(x[0] + step));

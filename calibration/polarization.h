@@ -5,6 +5,7 @@
 // the same module.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -20,10 +21,12 @@
 // (with an error of 0).
 constexpr float POLARIZATION_INVALID = 99.99f;
 
-// A coefficient takes part in the curve when it lies in [0, 1]; not a number
-// never does.
-inline bool PolarizationC__isValid(float coefficient) {
-  return coefficient >= 0.0f && coefficient <= 1.0f;
+// Coefficient i of the record takes part in the curve when it lies in
+// [0, 1] and its wavelength is a finite number; a coefficient that is not a
+// number never does. Every decision of the curve on a coefficient is this one.
+inline bool PolarizationC__isValid(const PolarizationC& record, int i) {
+  const float coefficient = record.Coefficient[i];
+  return coefficient >= 0.0f && coefficient <= 1.0f && std::isfinite(record.Wavelength[i]);
 }
 
 // ---- Polarisation curve ----------------------------------------------------

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calibration/polarization.h"
@@ -129,6 +131,56 @@ TEST(PolarisationCurve, ConstantCasesFromTheValidValues) {
     const DetectorRow q = curveOf(record, grid);
     for (int p = 100; p <= 899; ++p) ASSERT_EQ(q[p], c.q) << c.what << ", pixel " << p;
     expectOutsideUntouched(q, bandView(100, 899));
+  }
+}
+
+TEST(PolarisationCurve, AValueWithoutAFiniteWavelengthIsInvalid) {
+  // Such a value counts for nothing, wherever it stands: q is the curve of
+  // the remaining valid values (nodes given, pads included), or a constant.
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int, float, float>> values;  // index, coefficient, wavelength
+    float constant;                                      // NaN: the curve of the nodes
+    std::vector<std::pair<double, double>> nodes;
+  };
+  const Case cases[] = {
+      {"PMD 1: the seventh point, PMD 2 and 3, no analytic part",
+       {{6, 0.3f, 330.0f}, {0, 0.9f, NaN}, {1, 0.6f, 480.0f}, {2, 0.4f, 650.0f}},
+       NaN,
+       {{270, 0.3f}, {290, 0.3f}, {330, 0.3f}, {480, 0.6f}, {650, 0.4f}, {670, 0.4f}, {710, 0.4f}}},
+      {"the seventh point: the three PMDs, no analytic part",
+       {{6, 0.8f, INF}, {0, 0.2f, 350.0f}, {1, 0.5f, 480.0f}, {2, 0.45f, 700.0f}},
+       NaN,
+       {{290, 0.2f}, {310, 0.2f}, {350, 0.2f}, {480, 0.5f}, {700, 0.45f}, {720, 0.45f}, {760, 0.45f}}},
+      {"PMD 3: two PMDs left",
+       {{0, 0.2f, 350.0f}, {1, 0.5f, 480.0f}, {2, 0.9f, -INF}},
+       NaN,
+       {{290, 0.2f}, {310, 0.2f}, {350, 0.2f}, {480, 0.5f}, {500, 0.5f}, {540, 0.5f}}},
+      {"PMD 1 beside PMD 2: one value left", {{0, 0.4f, NaN}, {1, 0.7f, 500.0f}}, 0.7f, {}},
+      {"index 4 beside the band-1a mean: the mean", {{4, 0.1f, NaN}, {7, 0.625f, 650.0f}}, 0.625f, {}},
+      {"PMD 1 beside the band-1a mean: the mean", {{0, 0.4f, NaN}, {7, 0.3f, 650.0f}}, 0.3f, {}},
+      {"the band-1a mean alone: no correction", {{7, 0.3f, NaN}}, 0.5f, {}},
+      {"every value", {{0, 0.2f, NaN}, {1, 0.2f, INF}, {2, 0.2f, -INF}, {3, 0.2f, NaN},
+                       {4, 0.2f, NaN}, {5, 0.2f, NaN}, {6, 0.2f, NaN}, {7, 0.2f, INF}},
+       0.5f, {}},
+  };
+  const DetectorRow grid = pixelGrid();
+  for (const Case& c : cases) {
+    PolarizationC record = emptyRecord();
+    for (const auto& [i, y, x] : c.values) set(record, i, y, x);
+    const DetectorRow q = curveOf(record, grid, bandView(0, 1023));
+    const ReferenceCurve curve(c.nodes.empty() ? std::vector<std::pair<double, double>>{{0, 0}}
+                                               : c.nodes);
+    int wrong = 0, firstWrong = -1;
+    for (int p = 0; p <= 1023; ++p) {
+      const float expected = std::isnan(c.constant)
+                                 ? std::clamp(static_cast<float>(curve(grid[p])), 0.0f, 1.0f)
+                                 : c.constant;
+      if (q[p] == expected) continue;
+      if (wrong++ == 0) firstWrong = p;
+    }
+    EXPECT_EQ(wrong, 0) << c.what << ", first at pixel " << firstWrong;
   }
 }
 
@@ -452,6 +504,19 @@ TEST(Band1aSubstitute, MarkerInAnyRecordGivesNoMean) {
   EXPECT_EQ(PolarizationC__Calculate_p7_mean(mean, records, DATE), WARNING);
   EXPECT_EQ(mean.Coefficient[7], POLARIZATION_INVALID);
   EXPECT_EQ(mean.Error[7], 0.0f);
+}
+
+TEST(Band1aSubstitute, ARecordWithoutASeventhPointWavelengthLeavesTheBandUncorrected) {
+  // The mean 0.375 of 0.75, 0.25 and 0.125 lies at no finite wavelength, so
+  // the substitute has no valid value: q = 0.5.
+  const PixelPar own = parameterRecord(0.75f, 320.0f, 0.375f, 60.0f);
+  const std::vector<PixelPar> history = {parameterRecord(0.25f, NaN, 0.125f, 10.0f),
+                                         parameterRecord(0.125f, 310.0f, 0.25f, 20.0f)};
+  PolarizationC result{};
+  EXPECT_EQ(PolarizationC__CalculatePolParBand1a(result, own, history, 2, 3.1f), SUCCESS);
+  EXPECT_EQ(result.Coefficient[7], 0.375f);
+  const DetectorRow q = curveOf(result, pixelGrid());
+  for (int p = 100; p <= 899; ++p) ASSERT_EQ(q[p], 0.5f);
 }
 
 TEST(Band1aSubstitute, MeanSumsInSinglePrecision) {

@@ -184,6 +184,25 @@ TEST(PolarisationFactor, ErrorOfTheFactor) {
   EXPECT_FLOAT_EQ(half.error[510], 0.0833333333f);
 }
 
+TEST(PolarisationFactor, ValuesWithoutAFiniteWavelengthTakeNoPart) {
+  // Values 0.25 with error 0.0625, but PMD 1, the seventh point and the
+  // band-1a mean other values at no finite wavelength: PMD 2 and 3 alone give
+  // q = 0.25, q+ and q- 0.25 +/- 0.0625, so with eta = 0.25
+  // F = 1.25 / (2 (0.25 * 0.75 + 0.25)) = 10 / 7.
+  PolarizationC record = flatRecord(0.25f, 0.0625f);
+  set(record, 0, 0.875f, NaN, 0.0625f);
+  set(record, 6, 0.75f, INF, 0.0625f);
+  set(record, 7, 0.5f, -INF, 0.0625f);
+  const auto errors = etaErrors(0.6f, 0.9f);
+  const BandView band = bandView(0, 1023);
+  const FactorRows rows = factorAndError(record, filledRow(0.25f), *errors, band);
+  for (int p = band.first; p <= band.last; ++p) {
+    const double expected = expectedFactorError(0.25, 0.25, 0.0625, p < 512 ? 0.6 : 0.9);
+    ASSERT_FLOAT_EQ(rows.factor[p], 10.0f / 7.0f) << "pixel " << p;
+    ASSERT_NEAR(rows.error[p], expected, 1e-6 * expected) << "pixel " << p;
+  }
+}
+
 TEST(PolarisationFactor, ErrorUsesTheSameFactorAsTheCorrection) {
   const DetectorRow grid = pixelGrid();
   DetectorRow eta{};
