@@ -532,6 +532,80 @@ TEST_F(Extraction, FullyCalibratedRun) {
   EXPECT_EQ(lines[at], "Ground Pixel    1 6 0");
 }
 
+// The pixel lines of a band of the first measurement block, from its band
+// line on ("Band 1b ..."): pixel i of the band is element i.
+std::vector<std::string> bandPixelLines(const std::vector<std::string>& lines, const std::string& name,
+                                        int count) {
+  for (size_t at = 0; at < lines.size(); ++at)
+    if (lines[at].compare(0, name.size() + 1, name + " ") == 0 && at + count < lines.size())
+      return std::vector<std::string>(lines.begin() + static_cast<long>(at) + 1,
+                                      lines.begin() + static_cast<long>(at) + 1 + count);
+  return {};
+}
+
+// Band 1b moved onto 300..1018, over band 1a (10..399) integrated for 12 s,
+// and a uniform straylight level of 0.01 on channel 1. After the dark
+// current (once per band, so twice on 300..399) the signal is 1000, 900 on
+// 300..399; the rates are 1000 / 12 on 10..299, 900 / 1.5 on 300..399 and
+// 1000 / 1.5 on 400..1018, and the mean over both bands' pixels counts
+// 300..399 twice. A shared pixel loses u (12 + 1.5), one of band 1b alone
+// u 1.5.
+TEST_F(Extraction, StraylightOfOverlappingBandsWithDifferentTimes) {
+  skarv_test::ProductDesc d = skarv_test::calibrationProduct();
+  d.fcd.bcr[BAND_1B].start = 300;
+  d.fcd.uniformLevel[0] = 0.01f;
+  skarv_test::MeasurementSet set = skarv_test::calibrationMeasurements(d, 2, 0, 0);
+  for (auto& r : set.bands[BAND_1A]) r.integrationTime = 128;
+  skarv_test::addMeasurements(d, set);
+  write(skarv_test::buildProduct(d));
+  const ProgramRun r = run({"-c", "LS", "-k", "-p", "1", "1", "-b", "nynnnnnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const double u =
+      0.01 * (290 * 1000.0 / 12.0 + 2 * 100 * 900.0 / 1.5 + 619 * 1000.0 / 1.5) / 1109.0;
+  const auto pixels = bandPixelLines(file("out.el1"), "Band 1b", 719);
+  ASSERT_EQ(pixels.size(), 719u);
+  const struct {
+    int pixel;
+    double value;
+    const char* text;  // the value as the line shows it
+  } checks[] = {{300, 900 - 13.5 * u, "8.32216e+02"},
+                {399, 900 - 13.5 * u, "8.32216e+02"},
+                {400, 1000 - 1.5 * u, "9.92468e+02"},
+                {1018, 1000 - 1.5 * u, "9.92468e+02"}};
+  for (const auto& c : checks) {
+    const std::string& line = pixels[static_cast<size_t>(c.pixel - 300)];
+    EXPECT_EQ(line.substr(0, 20), strfmt("%08.4f %011.5e", presetWavelength(0, c.pixel), c.value)) << c.pixel;
+    EXPECT_EQ(line.substr(9, 11), c.text) << c.pixel;
+  }
+}
+
+// A polarisation record whose PMD 1 wavelength is not a number: that value
+// takes no part in the curve, q stays finite and, with the preset's eta of
+// 1, the factor (1 + 1) / (2 (q 0 + 1)) is 1 whatever q is: every pixel
+// keeps its 1100 counts with finite errors.
+TEST_F(Extraction, PolarisationValueWithoutWavelength) {
+  write(presetProduct(2, 0, 0, [](skarv_test::MeasurementSet& s) {
+    for (auto& pcd : s.pcd) pcd.pol.wavelength[0] = std::nanf("");
+  }));
+  const ProgramRun r = run({"-c", "P", "-k", "-p", "1", "2", "-b", "nnnyynnnnn", "product.l1", "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  const auto lines = file("out.el1");
+  int measured = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    if (line.find(" 1.10000e+03 ") != 8) continue;
+    ++measured;
+    float w, v, e1, e2;
+    int flag = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%f %e %e %e %d", &w, &v, &e1, &e2, &flag), 5) << line;
+    EXPECT_TRUE(std::isfinite(e1) && std::isfinite(e2) && flag == 0) << line;
+  }
+  // Bands 2b and 3 of both ground pixels.
+  EXPECT_EQ(measured, 2 * (952 + 1024));
+}
+
 // With -q -a the albedo list names the files of the albedo groups, which
 // the quality-assurance mode never creates.
 TEST_F(Extraction, QualityAssuranceAlbedoListNamesFilesNeverMade) {
