@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calibration/detector_rows.h"
+#include "calibration/polarization.h"
 #include "product/grids.h"
 #include "support/band.h"
 #include "support/log.h"
@@ -46,11 +47,12 @@ bool passesGate(const Config* config, const EDR* edr) {
   return true;
 }
 
-bool inUnitRange(float p) { return p >= 0.0f && p <= 1.0f; }
 
 // a / b when both are fractional polarisation values in [0, 1], else 0.
-float polarizationRatio(float a, float b) {
-  return inUnitRange(a) && inUnitRange(b) ? a / b : 0.0f;
+float polarizationRatio(const PolarizationC& record, int a, int b) {
+  return PolarizationC__isValid(record, a) && PolarizationC__isValid(record, b)
+             ? record.Coefficient[a] / record.Coefficient[b]
+             : 0.0f;
 }
 
 // The last readouts of PMD k that the integration time of its band covers,
@@ -148,10 +150,10 @@ FunctionStatus QA__writeEDR(const Config* config, const EDR* edr, ChainState* st
 
   fprintf(s, "%-6d ", static_cast<int>(line.MeasurementNumber));
   for (double mean : line.Mean) fprintf(s, "%-8.3f ", mean);
-  const float* p = edr->PixelPar.PolarizationC.Coefficient;
-  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p[0], p[6])));
-  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p[1], p[0])));
-  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p[2], p[0])));
+  const PolarizationC& p = edr->PixelPar.PolarizationC;
+  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p, 0, 6)));
+  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p, 1, 0)));
+  fprintf(s, "%-7.3f  ", static_cast<double>(polarizationRatio(p, 2, 0)));
   fprintf(s, "%-12.5g %-12.5g %-12.5g \n", pmdRatio(config, edr, 0), pmdRatio(config, edr, 1),
           pmdRatio(config, edr, 2));
   return SUCCESS;

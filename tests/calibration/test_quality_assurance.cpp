@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,22 +238,33 @@ TEST(QualityAssuranceTable, UnwrittenMeasurementLeavesNothingBehind) {
   EXPECT_EQ(run.text(), "6      9.500    2.500    245.000  1100.250 " + POLARIZATION + PMD);
 }
 
-TEST(QualityAssuranceTable, PolarisationRatiosOnlyOfValuesInTheUnitRange) {
+// A value whose wavelength is not a finite number is as invalid as one
+// outside [0, 1].
+TEST(QualityAssuranceTable, PolarisationRatiosOnlyOfValidValues) {
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float INF = std::numeric_limits<float>::infinity();
   const struct {
     float p1, p2, p3, p7;
+    int nonFinite;  // index of a wavelength made non-finite, or -1
+    float wavelength;
     const char* ratios;
   } cases[] = {
-      {99.99f, 0.25f, 0.75f, 0.8f, "0.000    0.000    0.000    "},
-      {0.5f, 0.25f, 0.75f, 1.5f, "0.000    0.500    1.500    "},
-      {0.5f, -0.25f, 1.0f, 0.8f, "0.625    0.000    2.000    "},
-      {0.5f, 0.25f, 1.01f, 0.8f, "0.625    0.500    0.000    "},
-      {1.0f, 0.0f, 0.0f, 1.0f, "1.000    0.000    0.000    "},
+      {99.99f, 0.25f, 0.75f, 0.8f, -1, 0, "0.000    0.000    0.000    "},
+      {0.5f, 0.25f, 0.75f, 1.5f, -1, 0, "0.000    0.500    1.500    "},
+      {0.5f, -0.25f, 1.0f, 0.8f, -1, 0, "0.625    0.000    2.000    "},
+      {0.5f, 0.25f, 1.01f, 0.8f, -1, 0, "0.625    0.500    0.000    "},
+      {1.0f, 0.0f, 0.0f, 1.0f, -1, 0, "1.000    0.000    0.000    "},
+      {0.5f, 0.25f, 0.75f, 0.8f, 0, NaN, "0.000    0.000    0.000    "},
+      {0.5f, 0.25f, 0.75f, 0.8f, 6, INF, "0.000    0.500    1.500    "},
+      {0.5f, 0.25f, 0.75f, 0.8f, 2, -INF, "0.625    0.500    0.000    "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ratios);
     QaRun run;
-    float* p = run.edr->PixelPar.PolarizationC.Coefficient;
+    PolarizationC& record = run.edr->PixelPar.PolarizationC;
+    float* p = record.Coefficient;
     p[0] = c.p1, p[1] = c.p2, p[2] = c.p3, p[6] = c.p7;
+    if (c.nonFinite >= 0) record.Wavelength[c.nonFinite] = c.wavelength;
     run.both();
     EXPECT_EQ(run.text(), "5      " + MEANS + c.ratios + PMD);
   }
