@@ -1,5 +1,11 @@
 #include "extract/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "calibration/quality_assurance.h"
 #include "extract/extract_header.h"
 #include "extract/extraction_loop.h"
@@ -48,19 +54,52 @@ FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char*
   return SUCCESS;
 }
 
+// A pipe, a socket or a character device cannot be positioned.
+bool cannotBePositioned(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode); }
+
+// The product opened for binary reading, or null. The open does not wait,
+// in case the name has turned into a FIFO since its type was looked at;
+// positionable tells whether the file found is one that can be read.
+FILE* openProduct(const char* name, bool* positionable) {
+  *positionable = true;
+  const int fd = open(name, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && cannotBePositioned(st.st_mode)) {
+    *positionable = false;
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
+FunctionStatus sizeNotFound() {
+  fatal("5.7__726", KIND_NONE, "Error getting file size of Level 1 Product");
+  return FATAL;
+}
+
 }  // namespace
 
 FunctionStatus Config__openLevel_1_ProductStream(Config* config) {
-  config->Level_1_ProductStream = fopen(config->inputFilename, "rb");
+  // The type is looked at first: the open of a FIFO would wait for a writer,
+  // and that of a socket fail as if the file were missing.
+  struct stat st;
+  if (stat(config->inputFilename, &st) == 0 && cannotBePositioned(st.st_mode))
+    return sizeNotFound();
+  bool positionable = true;
+  config->Level_1_ProductStream = openProduct(config->inputFilename, &positionable);
+  if (!positionable) return sizeNotFound();
   if (!config->Level_1_ProductStream) {
     fatal("5.7__719", KIND_OPEN, strfmt("input file '%s'", config->inputFilename),
           "permissions and try again");
     return FATAL;
   }
-  if (File__getSize(config->Level_1_ProductStream, &config->ProductSize) != SUCCESS) {
-    fatal("5.7__726", KIND_NONE, "Error getting file size of Level 1 Product");
-    return FATAL;
-  }
+  if (File__getSize(config->Level_1_ProductStream, &config->ProductSize) != SUCCESS)
+    return sizeNotFound();
   return SUCCESS;
 }
 

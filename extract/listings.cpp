@@ -17,6 +17,9 @@ void logLine(LogSystem system, const char* module, const char* messageId, int st
   Log__Msg(system, module, messageId, status, kind, description, "");
 }
 
+// Whether everything written to out so far has reached it.
+bool flushed(FILE* out) { return fflush(out) == 0 && !ferror(out); }
+
 // The UTC text, or an empty text (and false) when the time has none.
 bool utcText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
   if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
@@ -128,6 +131,8 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
           "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n");
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) fprintf(out, "%-7d ", fsr.NoOfBDR_Rec[b]);
   fprintf(out, "\n\n");
+  // A listing that did not reach its destination fails the run.
+  if (!flushed(out)) return FATAL;
   return status;
 }
 
@@ -172,6 +177,11 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
       logLine(LOG_EXTRACT_DATA, "Config", "5.7__2440", FATAL, KIND_WRITE, "Geolocation record");
       return FATAL;
     }
+  }
+  // The lines still in the buffer are written errors too.
+  if (!flushed(out)) {
+    logLine(LOG_EXTRACT_DATA, "Config", "5.7__2440", FATAL, KIND_WRITE, "Geolocation record");
+    return FATAL;
   }
   return status;
 }

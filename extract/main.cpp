@@ -11,6 +11,7 @@
 #include "support/status.h"
 
 int main(int argc, char** argv) {
+  Program__holdStandardDescriptors();
   FunctionStatus status = SUCCESS;
   Config* config = Config__new();
   if (!config) return 1;
@@ -29,14 +30,22 @@ int main(int argc, char** argv) {
     return 4;
   }
 
-  Filter__writeExtractHeader(config, stdout, config->ProductType);
+  // The product is never written: neither the log nor standard output may be
+  // it, and both are tested before anything goes to them.
+  if (Program__logIsTheProduct(config, argv[0], logName)) {
+    Log__Close();
+    Config__delete(config);
+    return 1;
+  }
+  const bool refused = Program__standardOutputIsTheProduct(config);
+  if (!refused) Filter__writeExtractHeader(config, stdout, config->ProductType);
 
   config->SDR_StartBand = BAND_1A;
   config->SDR_EndBand = BAND_4;
   config->StartBand = BAND_1A;
   config->EndBand = STRAYLIGHT_2A;
 
-  if (Config__extract(config, 1, LOOP_FLAGS_AT_START) != SUCCESS) {
+  if (refused || Config__extract(config, 1, LOOP_FLAGS_AT_START) != SUCCESS) {
     status = FATAL;
     Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
              "Error extracting level 1 product", "");

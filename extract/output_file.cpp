@@ -6,16 +6,22 @@
 
 #include <cerrno>
 
-namespace {
-
-bool isProduct(const Config* config, int fd) {
-  if (!config || !config->Level_1_ProductStream) return false;
+bool OutputFile__isProduct(const Config* config, int fd) {
+  if (!config) return false;
   struct stat product;
-  struct stat file;
-  if (fstat(fileno(config->Level_1_ProductStream), &product) != 0 || fstat(fd, &file) != 0)
+  if (config->Level_1_ProductStream) {
+    if (fstat(fileno(config->Level_1_ProductStream), &product) != 0) return false;
+  } else if (!config->inputFilename || stat(config->inputFilename, &product) != 0) {
     return false;
+  }
+  struct stat file;
+  if (fd < 0 || fstat(fd, &file) != 0) return false;
   return product.st_dev == file.st_dev && product.st_ino == file.st_ino;
 }
+
+namespace {
+
+bool isProduct(const Config* config, int fd) { return OutputFile__isProduct(config, fd); }
 
 }  // namespace
 

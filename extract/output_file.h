@@ -16,6 +16,11 @@ FILE* OutputFile__open(const Config* config, const char* name, const char* mode)
 // rewritten in place; never the product. Null when it cannot be opened.
 FILE* OutputFile__openForUpdate(const Config* config, const char* name);
 
+// Whether the open descriptor fd is the product: the same file as the open
+// product stream or, before the product is opened, as the file its name
+// leads to. False when either cannot be looked at.
+bool OutputFile__isProduct(const Config* config, int fd);
+
 // Closes a stream that was written: SUCCESS only when every write reached
 // the file and the close succeeded.
 FunctionStatus OutputFile__close(FILE* stream);

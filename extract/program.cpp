@@ -1,6 +1,15 @@
 #include "extract/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "extract/extract_header.h"
+#include "extract/output_file.h"
+#include "support/log.h"
 
 std::string getBaseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -8,4 +17,46 @@ std::string getBaseName(const char* path) {
   const size_t dot = out.rfind('.');
   if (dot != std::string::npos) out.resize(dot);
   return out;
+}
+
+namespace {
+
+// A descriptor that refuses what a standard stream would do: the null device
+// opened the other way round, or without it the wrong end of a pipe.
+int placeholder(int fd) {
+  const bool input = fd == STDIN_FILENO;
+  const int held = open("/dev/null", input ? O_WRONLY : O_RDONLY);
+  if (held >= 0) return held;
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  close(input ? ends[0] : ends[1]);
+  return input ? ends[1] : ends[0];
+}
+
+}  // namespace
+
+void Program__holdStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = placeholder(fd);
+    if (held < 0 || held == fd) continue;
+    dup2(held, fd);
+    close(held);
+  }
+}
+
+bool Program__logIsTheProduct(const Config* config, const char* programPath,
+                              const std::string& logName) {
+  if (!OutputFile__isProduct(config, Log__Descriptor())) return false;
+  Filter__writeORLA_Header(stderr);
+  std::fprintf(stderr, "%s: log file '%s' is the input file '%s'\n", programPath, logName.c_str(),
+               config->inputFilename);
+  return true;
+}
+
+bool Program__standardOutputIsTheProduct(const Config* config) {
+  if (!OutputFile__isProduct(config, STDOUT_FILENO)) return false;
+  Log__Msg(LOG_LEVEL_0_TO_1, "Config", "5.7__731", FATAL, KIND_OPEN,
+           "output file 'standard output'", "permissions and try again");
+  return true;
 }

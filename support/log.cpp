@@ -160,6 +160,8 @@ int Log__Close() {
 
 const char* Log__Path() { return Log.Path.c_str(); }
 
+int Log__Descriptor() { return Log.Stream ? fileno(Log.Stream) : -1; }
+
 int Log__ReadField(FILE* stream, char* buffer, int maxLength, char separator) {
   int stored = 0;
   int c = EOF;

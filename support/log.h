@@ -63,3 +63,7 @@ int Log__ReadField(FILE* stream, char* buffer, int maxLength, char separator);
 // The name the log was last opened with ("" before any open); the fatal end
 // of a run points the user to it.
 const char* Log__Path();
+
+// The descriptor the log writes to, or -1 while it has no stream; a run
+// tells by it whether the log is one of its other files.
+int Log__Descriptor();

@@ -1,15 +1,21 @@
 // The command line as a user meets it: the built program run in a directory
 // of its own.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "expected_texts.h"
 #include "run_program.h"
+#include "tests/testsupport/measurement_builder.h"
+#include "tests/testsupport/product_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -440,5 +446,144 @@ TEST(Input, ShortInputEndsInTheStaticReadChain) {
   EXPECT_EQ(log[log.size() - 2], "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product");
   EXPECT_EQ(log.back(), "skarv 5.3__270 FATAL Error extracting level 1 product");
 }
+
+// ---------------------------------------------------------------------------
+// Standard streams, the product and the log: no file the run opens takes the
+// place of a closed standard stream, a write error of standard output fails
+// the run, nothing is ever written into the product, and a product that
+// cannot be positioned is refused without waiting.
+
+const std::string FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
+const std::string STDOUT_IS_PRODUCT = "Config 5.7__731 FATAL Can't open output file 'standard output'";
+const std::vector<std::string> NOT_POSITIONED = {
+    "Config 5.7__726 FATAL Error getting file size of Level 1 Product",
+    "Config 5.7__1221 FATAL Can't read Error reading level 1 product", FAILED};
+
+// A product of two ground pixels, written as name into dir.
+std::string writeProduct(const TempDir& dir, const std::string& name) {
+  const skarv_test::BuiltProduct built = skarv_test::buildProduct(skarv_test::sampleProduct(2, 0, 0));
+  EXPECT_TRUE(built.writeFile((dir / name).string()));
+  return std::string(built.bytes.begin(), built.bytes.end());
+}
+
+void makeSocket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);  // the socket file stays
+}
+
+struct StreamCase {
+  const char* name;
+  // Makes the directory's files; the product is written as p.l1 unless
+  // product names another file (or none, when empty).
+  std::function<void(const TempDir&)> prepare;
+  std::vector<std::string> args;
+  Stdout stdoutMode;
+  const char* stdoutTo;  // relative to the directory or absolute; null: captured
+  int exitCode;
+  std::vector<std::string> log;
+  // Standard error: the end of a failed run when null.
+  const char* err = nullptr;
+  // Captured standard output: the extract header when null.
+  const char* out = nullptr;
+  std::string product = "p.l1";
+};
+
+void none(const TempDir&) {}
+
+const StreamCase kStreams[] = {
+    // The log would take descriptor 1: the extract text went into it.
+    {"ClosedStandardOutputExtract", none, {"-p", "1", "1", "p.l1", "-"}, Stdout::CLOSED, nullptr, 1,
+     {"SDR 5.3__684 FATAL Can't write SDR into exract level 1 file",
+      "Config 5.7__1989 FATAL Can't write SDR in extract level 1 product",
+      "Config 5.7__1413 FATAL Can't write Extract Product", FAILED}},
+    // Everything fits the stream's buffer: the error shows at the end.
+    {"ClosedStandardOutputShortExtract", none, {"-n", "-x", "NNNN", "-p", "1", "1", "p.l1", "-"},
+     Stdout::CLOSED, nullptr, 1,
+     {"Config 5.7__1572 FATAL Can't write extract data on standard output", FAILED}},
+    // Only the header goes to standard output, unchecked; the log gets none
+    // of it.
+    {"ClosedStandardOutputWithAnOutputFile", none, {"-p", "1", "1", "p.l1", "out"}, Stdout::CLOSED,
+     nullptr, 0, {}, ""},
+    {"InfoListingToClosedStandardOutput", none, {"-i", "p.l1"}, Stdout::CLOSED, nullptr, 1,
+     {"Config 5.7__1489 FATAL Can't write INFO of Extract Level 1 Product", FAILED}},
+    {"InfoListingToFullDevice", none, {"-i", "p.l1"}, Stdout::TRUNCATE, "/dev/full", 1,
+     {"Config 5.7__1489 FATAL Can't write INFO of Extract Level 1 Product", FAILED}},
+    {"ShortGeolocationListingToClosedStandardOutput", none, {"-g", "-p", "1", "1", "p.l1"},
+     Stdout::CLOSED, nullptr, 1,
+     {"Config 5.7__2440 FATAL Can't write Geolocation record",
+      "Config 5.7__1519 FATAL Can't write Geolocation INFO of Extract Level 1 Product", FAILED}},
+    {"ShortGeolocationListingToFullDevice", none, {"-g", "-p", "1", "1", "p.l1"}, Stdout::TRUNCATE,
+     "/dev/full", 1,
+     {"Config 5.7__2440 FATAL Can't write Geolocation record",
+      "Config 5.7__1519 FATAL Can't write Geolocation INFO of Extract Level 1 Product", FAILED}},
+    // Standard output appended to the product: refused before the header.
+    {"StandardOutputIsTheProduct", none, {"p.l1", "-"}, Stdout::APPEND, "p.l1", 1,
+     {STDOUT_IS_PRODUCT, FAILED}},
+    {"StandardOutputIsTheProductOfAListing", none, {"-i", "p.l1"}, Stdout::APPEND, "p.l1", 1,
+     {STDOUT_IS_PRODUCT, FAILED}},
+    {"StandardOutputIsTheProductOfAnExtractFileRun", none, {"p.l1", "out"}, Stdout::APPEND, "p.l1", 1,
+     {STDOUT_IS_PRODUCT, FAILED}},
+    {"StandardOutputIsALinkOfTheProduct",
+     [](const TempDir& d) { fs::create_hard_link(d / "p.l1", d / "copy.txt"); },
+     {"p.l1", "-"}, Stdout::APPEND, "copy.txt", 1, {STDOUT_IS_PRODUCT, FAILED}},
+    // The log is the product: refused before any line goes to it.
+    {"LogIsAHardLinkOfTheProduct",
+     [](const TempDir& d) { fs::create_hard_link(d / "p.l1", d / "skarv.err"); },
+     {"p.l1", "out"}, Stdout::TRUNCATE, nullptr, 1, {},
+     "skarv: log file 'skarv.err' is the input file 'p.l1'\n", ""},
+    {"ProductNamedAsTheLog", none, {"skarv.err", "out"}, Stdout::TRUNCATE, nullptr, 1, {},
+     "skarv: log file 'skarv.err' is the input file 'skarv.err'\n", "", "skarv.err"},
+    // Nobody writes to the FIFO: the run must not wait for a writer.
+    {"FifoProduct", [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "fifo.l1").c_str(), 0644), 0); },
+     {"fifo.l1", "out"}, Stdout::TRUNCATE, nullptr, 1, NOT_POSITIONED, nullptr, nullptr, ""},
+    {"SocketProduct", [](const TempDir& d) { makeSocket(d / "socket.l1"); }, {"socket.l1", "out"},
+     Stdout::TRUNCATE, nullptr, 1, NOT_POSITIONED, nullptr, nullptr, ""},
+    {"CharacterDeviceProduct", none, {"/dev/zero", "out"}, Stdout::TRUNCATE, nullptr, 1,
+     NOT_POSITIONED, nullptr, nullptr, ""},
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class Streams : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(Streams, RunEndsAsItShould) {
+  const StreamCase& c = GetParam();
+  TempDir dir;
+  const std::string product = c.product.empty() ? "" : writeProduct(dir, c.product);
+  c.prepare(dir);
+  const std::string to = c.stdoutTo ? (fs::path(c.stdoutTo).is_absolute() ? fs::path(c.stdoutTo)
+                                                                          : dir / c.stdoutTo)
+                                          .string()
+                                    : "";
+  const ProgramRun run =
+      runProgram(dir.path(), withProgram(c.args), "/dev/null", c.stdoutTo ? to.c_str() : nullptr,
+                 c.stdoutMode);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.err) {
+    EXPECT_EQ(run.err, c.err[0] ? banner() + c.err : "");
+  } else {
+    EXPECT_TRUE(isFatalEnd(run.err, "skarv.err")) << run.err;
+  }
+  if (!c.stdoutTo && c.stdoutMode != Stdout::CLOSED) {
+    EXPECT_EQ(run.out, c.out ? c.out : extractHeader(EARTHSHINE_NAMES, UNITS_PHOTON));
+  }
+  const bool logIsProduct = !product.empty() && fs::exists(dir / "skarv.err") &&
+                            fs::equivalent(dir / c.product, dir / "skarv.err");
+  if (!product.empty()) {
+    EXPECT_TRUE(readFile(dir / c.product) == product) << "the product is unchanged";
+  }
+  if (!logIsProduct) {
+    EXPECT_EQ(logSummary(dir / "skarv.err"), c.log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Streams, testing::ValuesIn(kStreams),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

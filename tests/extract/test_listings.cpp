@@ -246,6 +246,24 @@ TEST(InfoListing, IdentificationLineWriteError) {
   fclose(stream);
 }
 
+// A listing short enough to stay in its stream's buffer fails when the
+// buffer cannot be written out; the product-information listing has no line
+// of its own for it (the driver's line names the listing).
+TEST(InfoListing, BufferedWriteErrorFailsTheListing) {
+  Level_1_ProductPtr product = newProduct();
+  const BuiltProduct built = buildProduct(listed());
+  FILE* stream = built.openStream();
+  ASSERT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IOFBF, 1 << 16);  // the whole listing fits
+  LogCapture log;
+  EXPECT_EQ(Level_1_Product__showExtractInfo(product.get(), full, stream, 1), FATAL);
+  EXPECT_TRUE(log.lines().empty());
+  fclose(full);
+  fclose(stream);
+}
+
 // -------------------------------------------------------------- geolocation
 
 namespace {
@@ -332,6 +350,18 @@ TEST(GeolocationListing, WriteErrorStops) {
   FILE* full = fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   setvbuf(full, nullptr, _IONBF, 0);
+  LogCapture log;
+  EXPECT_EQ(geolocation(f, full).status, FATAL);
+  EXPECT_EQ(chain(log), std::vector<std::string>{"5.7__2440 FATAL Can't write Geolocation record"});
+  fclose(full);
+}
+
+TEST(GeolocationListing, BufferedWriteErrorStops) {
+  SelectionFixture f(listed());
+  ASSERT_EQ(f.init(), SUCCESS);
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IOFBF, 1 << 16);  // the whole listing fits
   LogCapture log;
   EXPECT_EQ(geolocation(f, full).status, FATAL);
   EXPECT_EQ(chain(log), std::vector<std::string>{"5.7__2440 FATAL Can't write Geolocation record"});
