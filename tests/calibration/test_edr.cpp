@@ -11,6 +11,7 @@
 #include "calibration/edr.h"
 #include "tests/calibration/calibration_fixture.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_files.h"
 #include "tests/testsupport/calibration_preset.h"
 
 using namespace skarv_test;
@@ -390,7 +391,8 @@ TEST(EdrReading, BandRecordPositionsAreSixtyFourBit) {
 TEST(EdrReading, ParameterRecordIsDumpedWhenAsked) {
   OpenProduct op(presetProduct(3), PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
-  FILE* dump = tmpfile();
+  FILE* dump = skarv_test::tempStream();
+  ASSERT_NE(dump, nullptr);
   op.config.xCD_DumpStream = dump;
   auto edr = newEdr(op.config);
   ASSERT_EQ(readMeasurement(op, *edr, 2), SUCCESS);

@@ -91,7 +91,8 @@ TEST(ReferenceSolarSpectra, ValuesAreTheDataFilesRows) {
       }
     }
   }
-  // The first rows of the file, not those of the original tables' spectrum.
+  // The first rows of the reference data file, whose spectrum differs
+  // slightly from the Kurucz spectrum the tables are named after.
   EXPECT_EQ(kurucz_1_1[4401], 5.307620e12f);
   EXPECT_NE(kurucz_1_1[4401], 5.9941e12f);
   EXPECT_EQ(kurucz_4_3[2 * 8501 - 1], 4.660570e14f);
