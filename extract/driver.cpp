@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "calibration/quality_assurance.h"
 #include "extract/extract_header.h"
 #include "extract/extraction_loop.h"
 #include "extract/listings.h"
 #include "extract/options.h"
+#include "extract/out_of_memory.h"
 #include "extract/output_file.h"
 #include "extract/selection.h"
 #include "product/level_1_product.h"
@@ -250,9 +252,7 @@ FunctionStatus work(Config* config, Level_1_Product* product, int type, int conv
   }
 }
 
-}  // namespace
-
-FunctionStatus Config__extract(Config* config, int convert, LoopFlags flags) {
+FunctionStatus extractProduct(Config* config, int convert, LoopFlags flags) {
   // The product and its counted arrays belong to the driver from its
   // reading to the end of the run.
   Level_1_ProductPtr product(Level_1_Product__new());
@@ -280,4 +280,18 @@ FunctionStatus Config__extract(Config* config, int convert, LoopFlags flags) {
     return FATAL;
   }
   return SUCCESS;
+}
+
+}  // namespace
+
+FunctionStatus Config__extract(Config* config, int convert, LoopFlags flags) {
+  // Memory that runs out where no caller looks for it ends the extraction
+  // here, as any failure does; each file written so far was closed with its
+  // owner on the way up and stays as it is.
+  try {
+    return extractProduct(config, convert, flags);
+  } catch (const std::bad_alloc&) {
+    Config__logOutOfMemory();
+    return FATAL;
+  }
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "calibration/calibration_sequence.h"
@@ -15,6 +17,7 @@
 #include "extract/extract_file.h"
 #include "extract/extract_header.h"
 #include "extract/grids_in_use.h"
+#include "extract/out_of_memory.h"
 #include "extract/output_file.h"
 #include "extract/selection.h"
 #include "extract/solar_block.h"
@@ -48,12 +51,13 @@ struct OutputStream {
     if (file) fclose(file);
   }
 
-  // Takes an opened file and gives it the buffer.
+  // Takes an opened file and gives it the buffer. Without memory for the
+  // buffer the file keeps its own, smaller one: the text is the same.
   FILE* take(FILE* f) {
     file = f;
     if (!f) return nullptr;
-    if (!buffer) buffer.reset(new char[OUTPUT_BUFFER_SIZE]);
-    setvbuf(f, buffer.get(), _IOFBF, OUTPUT_BUFFER_SIZE);
+    if (!buffer) buffer.reset(new (std::nothrow) char[OUTPUT_BUFFER_SIZE]);
+    if (buffer) setvbuf(f, buffer.get(), _IOFBF, OUTPUT_BUFFER_SIZE);
     return f;
   }
   FunctionStatus close() {
@@ -71,21 +75,41 @@ struct HeaderPart {
   FunctionStatus status = SUCCESS;
 };
 
+// A stream whose text collects in a string. When the string cannot grow,
+// the write fails and the stream's error indicator is set, so a part cut
+// short for want of memory is never taken for a whole one (a memory stream
+// of the C library loses such text without a sign).
+struct TextSink {
+  std::string* text;
+  bool outOfMemory = false;
+};
+
+ssize_t appendToText(void* cookie, const char* data, size_t size) {
+  auto* sink = static_cast<TextSink*>(cookie);
+  try {
+    sink->text->append(data, size);
+  } catch (const std::bad_alloc&) {
+    if (!sink->outOfMemory) Config__logOutOfMemory();
+    sink->outOfMemory = true;
+    return 0;  // nothing taken: the stream notes the error
+  }
+  return static_cast<ssize_t>(size);
+}
+
 template <typename Write>
 void makePart(HeaderPart* part, Write write) {
   if (part->made) return;
   part->made = true;
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
+  TextSink sink{&part->text};
+  FILE* memory = fopencookie(&sink, "w", cookie_io_functions_t{nullptr, appendToText, nullptr, nullptr});
   if (!memory) {
+    Config__logOutOfMemory();
     part->status = FATAL;
     return;
   }
   part->status = write(memory);
-  if (fclose(memory) != 0) part->status = FATAL;
-  if (buffer) part->text.assign(buffer, size);
-  free(buffer);
+  const bool failed = ferror(memory) != 0;
+  if (fclose(memory) != 0 || failed || sink.outOfMemory) part->status = FATAL;
 }
 
 // The line a part's own writer gives when the stream refuses its text.
@@ -399,11 +423,16 @@ FunctionStatus extractSpectra(Run& run) {
 
 FunctionStatus Config__extractSpectra(Config* config, Level_1_Product* product, int convert,
                                       LoopFlags* flags) {
+  // Files the loop left open on a failure, or when memory ran out on the
+  // way, close with the run's objects; the configuration keeps no pointer
+  // to them.
+  struct ForgetStreams {
+    Config* config;
+    ~ForgetStreams() {
+      if (config->Extract_1_ProductStream != stdout) config->Extract_1_ProductStream = nullptr;
+      config->Extract_1_MeanSun_ProductStream = nullptr;
+    }
+  } forget{config};
   Run run(config, product, convert, flags);
-  const FunctionStatus status = extractSpectra(run);
-  // Files the loop left open on a failure close with the run's objects;
-  // the configuration keeps no pointer to them.
-  if (config->Extract_1_ProductStream != stdout) config->Extract_1_ProductStream = nullptr;
-  config->Extract_1_MeanSun_ProductStream = nullptr;
-  return status;
+  return extractSpectra(run);
 }

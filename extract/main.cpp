@@ -1,16 +1,18 @@
 // skarv: extracts calibrated spectra from a Level 1 product.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "extract/config.h"
 #include "extract/driver.h"
 #include "extract/extract_header.h"
 #include "extract/options.h"
+#include "extract/out_of_memory.h"
 #include "extract/program.h"
 #include "support/log.h"
 #include "support/status.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   Program__holdStandardDescriptors();
   FunctionStatus status = SUCCESS;
   Config* config = Config__new();
@@ -55,4 +57,9 @@ int main(int argc, char** argv) {
   Config__delete(config);
   if (status == SUCCESS) return 0;
   terminateExecution(logName.c_str());
+} catch (const std::bad_alloc&) {
+  // Memory ran out outside the extraction, which ends such a run itself:
+  // the line is written when the log is open already.
+  Config__logOutOfMemory();
+  terminateExecution(Log__Path());
 }
