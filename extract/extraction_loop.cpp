@@ -101,7 +101,8 @@ void makePart(HeaderPart* part, Write write) {
   if (part->made) return;
   part->made = true;
   TextSink sink{&part->text};
-  FILE* memory = fopencookie(&sink, "w", cookie_io_functions_t{nullptr, appendToText, nullptr, nullptr});
+  const cookie_io_functions_t io{nullptr, appendToText, nullptr, nullptr};
+  FILE* memory = fopencookie(&sink, "w", io);
   if (!memory) {
     Config__logOutOfMemory();
     part->status = FATAL;

@@ -58,8 +58,8 @@ int main(int argc, char** argv) try {
   if (status == SUCCESS) return 0;
   terminateExecution(logName.c_str());
 } catch (const std::bad_alloc&) {
-  // Memory ran out outside the extraction, which ends such a run itself:
-  // the line is written when the log is open already.
+  // Memory ran out outside the extraction (which ends such a run itself):
+  // the run ends FATAL, with its line when the log is open already.
   Config__logOutOfMemory();
   terminateExecution(Log__Path());
 }

@@ -2,9 +2,11 @@
 // refuses one allocation (refused_allocation.cpp), on a preset product with
 // a degradation parameter file and a long integration. Each refusal ends the
 // run FATAL with a line of the memory kind first and the usual chain after
-// it, exit code 1 and the files written so far left as they were; only the
-// output buffer may be refused without harm, the run then writes the same
-// files. Never a signal, never a run that succeeds with a file cut short.
+// it, exit code 1 and the files written so far left as they were (the
+// numerical library's own vectors and matrices end the process at once with
+// -1, by that library's convention); only the output buffer may be refused
+// without harm, the run then writes the same files. Never a signal, never a
+// run that succeeds with a file cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,14 +77,16 @@ constexpr size_t HISTORY_RECORDS = 3;
 
 // The extract header of the run: every default step of earthshine, the
 // degradation and the asymmetric correction of the file's version.
-std::string header() { return extractHeader(std::string(EARTHSHINE_NAMES) + "Degradation_2.00  Asym_BSDF_2.00  ", UNITS_PHOTON); }
+std::string header() {
+  return extractHeader(std::string(EARTHSHINE_NAMES) + "Degradation_2.00  Asym_BSDF_2.00  ", UNITS_PHOTON);
+}
 
 struct Outcome {
   ProgramRun run;
-  std::vector<std::string> log;           // module, id, status, description
-  std::string firstSystem;                // of the first log line
+  std::vector<std::string> log;              // module, id, status, description
+  std::string firstSystem;                   // of the first log line
   std::map<std::string, std::string> files;  // the run's own files, by name
-  std::vector<std::string> large;         // the allocation list
+  std::vector<std::string> large;            // the program's allocation list
 };
 
 // One run in a folder of its own; refused names the refused allocation
