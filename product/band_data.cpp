@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
@@ -9,17 +10,16 @@
 using namespace product_io;
 
 FunctionStatus Science__read(Science* science, FILE* stream, int n, int convert) {
-  int total = readBytes(&science->QualityFlag, 2, stream);
-  total += readBytes(&science->KeyDataCalibrationIndex, 2, stream);
-  total += readBytes(&science->CalibrationIndex, 2, stream);
-  total += readBytes(&science->IntegrationTime, 2, stream);
-  total += readBytes(science->Data, 2 * static_cast<size_t>(n), stream);
-  if (total != 2 * n + BAND_DATA_HEADER_SIZE) {
-    logLine("Science", "5.1__139", FATAL, KIND_READ,
-            strfmt("Science Data record, #read bytes: %d", total));
+  // The file holds the key-data index before the calibration index.
+  ReadCursor in(stream, convert);
+  in.read(science->QualityFlag)
+      .read(science->KeyDataCalibrationIndex)
+      .read(science->CalibrationIndex)
+      .read(science->IntegrationTime)
+      .read(science->Data, 2 * static_cast<size_t>(n));
+  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, "Science", "5.1__139", "Science Data record"))
     return FATAL;
-  }
-  if (convert) Science__Sun2Host(science, n);
+  if (in.convert()) Science__Sun2Host(science, n);
   return SUCCESS;
 }
 
@@ -62,21 +62,17 @@ FunctionStatus BDR__read(BDR* bdr, FILE* stream, int /*recordSize*/, uint16_t* b
 }
 
 FunctionStatus Band__read(Band* band, FILE* stream, int n) {
-  int total = readBytes(&band->QualityFlag, 2, stream);
-  total += readBytes(&band->KeyDataCalibrationIndex, 2, stream);
-  total += readBytes(&band->CalibrationIndex, 2, stream);
+  // The fields in host order, as they lie in the file.
+  ReadCursor in(stream);
   uint16_t rawTime = 0;
-  total += readBytes(&rawTime, 2, stream);
+  in.read(band->QualityFlag).read(band->KeyDataCalibrationIndex).read(band->CalibrationIndex).read(rawTime);
   band->IntegrationTime = static_cast<float>(rawTime);
   // The counts in one read; a short read leaves the missing ones 0.
   std::vector<uint16_t> counts(n > 0 ? static_cast<size_t>(n) : 0);
-  total += readBytes(counts.data(), 2 * counts.size(), stream);
+  in.read(counts.data(), 2 * counts.size());
   for (size_t i = 0; i < counts.size(); ++i) band->Data[i] = static_cast<float>(counts[i]);
-  if (total != 2 * n + BAND_DATA_HEADER_SIZE) {
-    logLine("BandRecord", "4.2__2495", FATAL, KIND_READ,
-            strfmt("Band data record, #read bytes: %d", total));
+  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, "BandRecord", "4.2__2495", "Band data record"))
     return FATAL;
-  }
   return SUCCESS;
 }
 

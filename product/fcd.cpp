@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/file_util.h"
@@ -19,14 +20,6 @@ static_assert(sizeof(LeakageC::DarkCurrent) == 16384 && sizeof(SpectralC::coeffi
 static_assert(sizeof(KeyDataCalibrationL1::EtaOmega) == 4096 && sizeof(FPA::FilterCoefficient) == 400);
 
 namespace {
-
-// Logs the sub-reader's line when the total is not the record size.
-FunctionStatus checkTotal(int total, int expected, const char* module, const char* messageId,
-                          const char* what) {
-  if (total == expected) return SUCCESS;
-  logLine(module, messageId, FATAL, KIND_READ, strfmt("%s, #read bytes: %d", what, total));
-  return FATAL;
-}
 
 // Bytes between the stream position and the end of the product, measured
 // by seeking, so that it holds for memory streams as well as files; -1 when
@@ -82,14 +75,15 @@ template <typename T>
 bool readCounted(const CountedArray& a, int16_t& count, T*& block,
                  FunctionStatus (*read)(T*, FILE*, int), FILE* stream, int convert) {
   block = nullptr;
-  const int n = readBytes(&count, sizeof count, stream);
-  if (n != static_cast<int>(sizeof count)) {
+  ReadCursor in(stream, convert);
+  if (!in.read(count).complete(sizeof count)) {
     count = 0;
     logLine("skarv", a.countId, FATAL, KIND_READ,
-            a.countShowsBytes ? strfmt("%s, #read bytes: %d", a.countText, n) : std::string(a.countText));
+            a.countShowsBytes ? strfmt("%s, #read bytes: %d", a.countText, in.bytesRead())
+                              : std::string(a.countText));
     return false;
   }
-  if (convert) Sun2Host(count);
+  if (in.convert()) Sun2Host(count);
   if (count == 0) return true;
   if (count > 0) {
     off_t sets = count;
@@ -122,118 +116,105 @@ bool readCounted(const CountedArray& a, int16_t& count, T*& block,
 // ------------------------------------------------------------- sub-readers
 
 FunctionStatus KeyDataError__read(KeyDataError* r, FILE* stream, int convert) {
-  int total = readBytes(r->budget, sizeof r->budget, stream);
-  total += readBytes(r->Response_f2_SMDep, sizeof r->Response_f2_SMDep, stream);
-  if (checkTotal(total, KEY_DATA_ERROR_SIZE, "KeyDataError", "5.1__152", "KEY_DATA_ERRORS Parameter") !=
-      SUCCESS)
+  ReadCursor in(stream, convert);
+  in.read(r->budget).read(r->Response_f2_SMDep);
+  if (!in.complete(KEY_DATA_ERROR_SIZE, "KeyDataError", "5.1__152", "KEY_DATA_ERRORS Parameter"))
     return FATAL;
-  if (convert) KeyDataError__Sun2Host(r);
+  if (in.convert()) KeyDataError__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus BSDF__read(BSDF* r, FILE* stream, int convert) {
-  int total = 0;
-  for (float& c : r->Coefficient) total += readBytes(&c, 4, stream);
-  total += readBytes(r->Polynomial, sizeof r->Polynomial, stream);
-  if (checkTotal(total, BSDF_SIZE, "BSDF", "4.2__4434", "BSDF Parameter") != SUCCESS) return FATAL;
-  if (convert) BSDF__Sun2Host(r);
+  ReadCursor in(stream, convert);
+  for (float& c : r->Coefficient) in.read(c);
+  in.read(r->Polynomial);
+  if (!in.complete(BSDF_SIZE, "BSDF", "4.2__4434", "BSDF Parameter")) return FATAL;
+  if (in.convert()) BSDF__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream, int convert) {
-  int total = readBytes(r->UniformLevel, sizeof r->UniformLevel, stream);
-  for (auto& channel : r->Ghost) {
-    for (StraylightGhost& g : channel) {
-      total += readBytes(&g.Symmetry, 2, stream);
-      total += readBytes(&g.Centre, 2, stream);
-      total += readBytes(&g.Defocusing, 4, stream);
-      total += readBytes(&g.Energy, 4, stream);
-    }
-  }
-  total += readBytes(&r->TriangleConvolutionWidth, 2, stream);
-  if (checkTotal(total, STRAYLIGHT_CHARACTERISTIC_SIZE, "StraylightCharacteristic", "5.1__151",
-                 "Straylight Characteristic") != SUCCESS)
+  ReadCursor in(stream, convert);
+  in.read(r->UniformLevel);
+  for (auto& channel : r->Ghost)
+    for (StraylightGhost& g : channel) in.read(g.Symmetry).read(g.Centre).read(g.Defocusing).read(g.Energy);
+  in.read(r->TriangleConvolutionWidth);
+  if (!in.complete(STRAYLIGHT_CHARACTERISTIC_SIZE, "StraylightCharacteristic", "5.1__151",
+                   "Straylight Characteristic"))
     return FATAL;
-  if (convert) StraylightCharacteristic__Sun2Host(r);
+  if (in.convert()) StraylightCharacteristic__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus FPA__read(FPA* r, FILE* stream, int convert) {
-  int total = readBytes(r->ScaleFactor, sizeof r->ScaleFactor, stream);
-  total += readBytes(&r->CoefficientsUsed, 2, stream);
-  total += readBytes(r->FilterCoefficient, sizeof r->FilterCoefficient, stream);
-  if (checkTotal(total, FPA_SIZE, "FPA", "5.2__424", "FPA Parameter") != SUCCESS) return FATAL;
-  if (convert) FPA__Sun2Host(r);
+  ReadCursor in(stream, convert);
+  in.read(r->ScaleFactor).read(r->CoefficientsUsed).read(r->FilterCoefficient);
+  if (!in.complete(FPA_SIZE, "FPA", "5.2__424", "FPA Parameter")) return FATAL;
+  if (in.convert()) FPA__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus LeakageC__read(LeakageC* r, FILE* stream, int convert) {
-  int total = readBytes(&r->ArrayNoise, 4, stream);
-  total += readBytes(r->PMD_Offset, sizeof r->PMD_Offset, stream);
-  total += readBytes(&r->PMD_Noise, 4, stream);
-  total += readBytes(r->DarkCurrent, sizeof r->DarkCurrent, stream);
-  if (checkTotal(total, LEAKAGE_C_SIZE, "Leakage", "5.1__343", "Leakage Calibration Parameter") !=
-      SUCCESS)
+  ReadCursor in(stream, convert);
+  in.read(r->ArrayNoise).read(r->PMD_Offset).read(r->PMD_Noise).read(r->DarkCurrent);
+  if (!in.complete(LEAKAGE_C_SIZE, "Leakage", "5.1__343", "Leakage Calibration Parameter"))
     return FATAL;
-  if (convert) LeakageC__Sun2Host(r);
+  if (in.convert()) LeakageC__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus FixedC__read(FixedC* r, FILE* stream, int convert) {
-  int total = readBytes(r->PixelToPixelGain, sizeof r->PixelToPixelGain, stream);
-  if (checkTotal(total, FIXED_C_SIZE, "Fixed", "5.1__197", "Fixed Calibration Parameter") != SUCCESS)
-    return FATAL;
-  if (convert) FixedC__Sun2Host(r);
+  ReadCursor in(stream, convert);
+  in.read(r->PixelToPixelGain);
+  if (!in.complete(FIXED_C_SIZE, "Fixed", "5.1__197", "Fixed Calibration Parameter")) return FATAL;
+  if (in.convert()) FixedC__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus HotPixelC__read(HotPixelC* r, FILE* stream, int convert) {
-  int total = readBytes(&r->Record, 2, stream);
-  total += readBytes(&r->Array, 2, stream);
-  total += readBytes(&r->Pixel, 2, stream);
-  if (checkTotal(total, HOT_PIXEL_C_SIZE, "HotPixel", "5.1__99", "Hot Pixels") != SUCCESS)
-    return FATAL;
-  if (convert) HotPixelC__Sun2Host(r);
+  ReadCursor in(stream, convert);
+  in.read(r->Record).read(r->Array).read(r->Pixel);
+  if (!in.complete(HOT_PIXEL_C_SIZE, "HotPixel", "5.1__99", "Hot Pixels")) return FATAL;
+  if (in.convert()) HotPixelC__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus SpectralC__read(SpectralC* r, FILE* stream, int convert) {
-  int total = readBytes(r->coefficient, sizeof r->coefficient, stream);
-  total += readBytes(r->SpectralError, sizeof r->SpectralError, stream);
-  if (checkTotal(total, SPECTRAL_C_SIZE, "Spectral", "5.1__116", "Spectral Calibration Parameter") !=
-      SUCCESS)
+  ReadCursor in(stream, convert);
+  in.read(r->coefficient).read(r->SpectralError);
+  if (!in.complete(SPECTRAL_C_SIZE, "Spectral", "5.1__116", "Spectral Calibration Parameter"))
     return FATAL;
-  if (convert) SpectralC__Sun2Host(r);
+  if (in.convert()) SpectralC__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus IntensityC__read(IntensityC* r, FILE* stream, int convert) {
-  int total = readBytes(r->InstrumentResponse, sizeof r->InstrumentResponse, stream);
-  total += readBytes(r->SunMeanReference, sizeof r->SunMeanReference, stream);
-  total += readBytes(r->SunMeanReferenceError, sizeof r->SunMeanReferenceError, stream);
-  total += readBytes(r->SunMeanPMD_Value, sizeof r->SunMeanPMD_Value, stream);
-  total += readBytes(r->SunMeanPMD_Wavelength, sizeof r->SunMeanPMD_Wavelength, stream);
-  off_t timeStart = ftello(stream);
-  if (UTC__read(&r->SunMeanReferenceDate, stream, convert) != SUCCESS) {
+  ReadCursor in(stream, convert);
+  in.read(r->InstrumentResponse)
+      .read(r->SunMeanReference)
+      .read(r->SunMeanReferenceError)
+      .read(r->SunMeanPMD_Value)
+      .read(r->SunMeanPMD_Wavelength);
+  const off_t timeStart = ftello(stream);
+  if (in.record(UTC__read, &r->SunMeanReferenceDate, UTC_SIZE) != SUCCESS) {
+    // The bytes the time reader took before it failed.
     logLine("Intensity", "5.2__994", FATAL, KIND_READ,
             strfmt("Intensity UTC time, #read bytes: %d", bytesSince(stream, timeStart)));
     return FATAL;
   }
-  total += 8;
-  if (checkTotal(total, INTENSITY_C_SIZE, "Intensity", "5.2__1008", "Intensity Calibration Parameter") !=
-      SUCCESS)
+  if (!in.complete(INTENSITY_C_SIZE, "Intensity", "5.2__1008", "Intensity Calibration Parameter"))
     return FATAL;
-  if (convert) IntensityC__Sun2Host(r);
+  if (in.convert()) IntensityC__Sun2Host(r);
   return SUCCESS;
 }
 
 FunctionStatus KeyDataCalibrationL1__read(KeyDataCalibrationL1* r, FILE* stream, int convert) {
-  int total = readBytes(r->EtaOmega, sizeof r->EtaOmega, stream);
-  total += readBytes(r->RadianceResponse, sizeof r->RadianceResponse, stream);
-  if (checkTotal(total, KEY_DATA_CALIBRATION_L1_SIZE, "KeyDataCalibrationL1", "5.1__71",
-                 "KeyDataCalibrationL1") != SUCCESS)
+  ReadCursor in(stream, convert);
+  in.read(r->EtaOmega).read(r->RadianceResponse);
+  if (!in.complete(KEY_DATA_CALIBRATION_L1_SIZE, "KeyDataCalibrationL1", "5.1__71",
+                   "KeyDataCalibrationL1"))
     return FATAL;
-  if (convert) KeyDataCalibrationL1__Sun2Host(r);
+  if (in.convert()) KeyDataCalibrationL1__Sun2Host(r);
   return SUCCESS;
 }
 
@@ -296,22 +277,17 @@ void KeyDataCalibrationL1__Sun2Host(KeyDataCalibrationL1* r) {
 // --------------------------------------------------------------------- FCD
 
 FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
-  int n = readBytes(&fcd->DetectorConfFlags, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__193", FATAL, KIND_READ,
-            strfmt("FCD, DetectorConfFlags, #read bytes: %d", n));
+  // Read here, decoded by FCD__Sun2Host at the end.
+  ReadCursor flags(stream, convert);
+  if (!flags.read(fcd->DetectorConfFlags).complete(2, "skarv", "5.2__193", "FCD, DetectorConfFlags"))
     return FATAL;
-  }
 
-  int total = 0;
-  for (BCR& band : fcd->BCR) {
-    total += readBytes(&band.Channel, 2, stream);
-    total += readBytes(&band.Start, 2, stream);
-    total += readBytes(&band.End, 2, stream);
-  }
-  if (total != NUMBER_OF_BANDS * BCR_SIZE) {
+  ReadCursor bands(stream, convert);
+  for (BCR& band : fcd->BCR) bands.read(band.Channel).read(band.Start).read(band.End);
+  if (!bands.complete(NUMBER_OF_BANDS * BCR_SIZE)) {
     logLine("skarv", "5.2__217", FATAL, KIND_READ,
-            strfmt("FCD, Band configuration record[ %4d], #read bytes: %d", NUMBER_OF_BANDS, total));
+            strfmt("FCD, Band configuration record[ %4d], #read bytes: %d", NUMBER_OF_BANDS,
+                   bands.bytesRead()));
     return FATAL;
   }
 
@@ -350,12 +326,10 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
                    convert))
     return FATAL;
 
-  n = readBytes(&fcd->SpectralCalibrationIndex, 2, stream);
-  if (n != 2) {
-    logLine("skarv", "5.2__476", FATAL, KIND_READ,
-            strfmt("FCD, Intensity Calibration Parameter, #read bytes: %d", n));
+  ReadCursor index(stream, convert);
+  if (!index.read(fcd->SpectralCalibrationIndex)
+           .complete(2, "skarv", "5.2__476", "FCD, Intensity Calibration Parameter"))
     return FATAL;
-  }
 
   if (IntensityC__read(&fcd->IntensityC, stream, convert) != SUCCESS) {
     logLine("skarv", "5.2__485", FATAL, KIND_READ, "FCD, Intensity Calibration Parameter");

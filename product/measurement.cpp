@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
@@ -11,11 +12,8 @@ using namespace product_io;
 
 namespace {
 
-void readAngles(ZenithAzimuth (&set)[3], FILE* stream, int* total) {
-  for (ZenithAzimuth& p : set) {
-    *total += readBytes(&p.Zenith, 4, stream);
-    *total += readBytes(&p.Azimuth, 4, stream);
-  }
+void readAngles(ReadCursor& in, ZenithAzimuth (&set)[3]) {
+  for (ZenithAzimuth& p : set) in.read(p.Zenith).read(p.Azimuth);
 }
 
 void convertAngles(ZenithAzimuth (&set)[3]) {
@@ -85,28 +83,20 @@ bool seekTo(FILE* stream, off_t filePos) { return fseeko(stream, filePos, SEEK_S
 // ------------------------------------------------------------- Geolocation
 
 FunctionStatus GeolocationC__read(GeolocationC* geo, FILE* stream, int convert) {
-  if (UTC__read(&geo->UTC, stream, convert) != SUCCESS) {
+  ReadCursor in(stream, convert);
+  if (in.record(UTC__read, &geo->UTC, UTC_SIZE) != SUCCESS) {
     logLine("Geolocation", "5.1__243", FATAL, KIND_READ, "Geolocation UTC time");
     return FATAL;
   }
-  int total = 8;
-  readAngles(geo->NorthSunAngle, stream, &total);
-  readAngles(geo->NorthLoS_Angle, stream, &total);
-  readAngles(geo->SpacecraftSunAngle, stream, &total);
-  readAngles(geo->SpacecraftLoS_Angle, stream, &total);
-  total += readBytes(&geo->SatelliteHeight, 4, stream);
-  total += readBytes(&geo->EarthRadius, 4, stream);
-  total += readBytes(&geo->SunGlint, 1, stream);
-  for (LatLong& c : geo->CornerCoord) {
-    total += readBytes(&c.Latitude, 4, stream);
-    total += readBytes(&c.Longitude, 4, stream);
-  }
-  if (total != GEOLOCATION_SIZE) {
-    logLine("Geolocation", "5.1__337", FATAL, KIND_READ,
-            strfmt("Geolocation information, #read bytes: %d", total));
+  readAngles(in, geo->NorthSunAngle);
+  readAngles(in, geo->NorthLoS_Angle);
+  readAngles(in, geo->SpacecraftSunAngle);
+  readAngles(in, geo->SpacecraftLoS_Angle);
+  in.read(geo->SatelliteHeight).read(geo->EarthRadius).read(geo->SunGlint);
+  for (LatLong& c : geo->CornerCoord) in.read(c.Latitude).read(c.Longitude);
+  if (!in.complete(GEOLOCATION_SIZE, "Geolocation", "5.1__337", "Geolocation information"))
     return FATAL;
-  }
-  if (convert) GeolocationC__Sun2Host(geo);
+  if (in.convert()) GeolocationC__Sun2Host(geo);
   return SUCCESS;
 }
 
@@ -142,16 +132,11 @@ void GeolocationC__show(const GeolocationC* geo, FILE* stream) {
 // ------------------------------------------------------------ Polarization
 
 FunctionStatus PolarizationC__read(PolarizationC* pol, FILE* stream, int convert) {
-  int total = readBytes(pol->Coefficient, sizeof pol->Coefficient, stream);
-  total += readBytes(pol->Wavelength, sizeof pol->Wavelength, stream);
-  total += readBytes(pol->Error, sizeof pol->Error, stream);
-  total += readBytes(&pol->Chi, 4, stream);
-  if (total != POLARIZATION_SIZE) {
-    logLine("Polarization", "5.3__2208", FATAL, KIND_READ,
-            strfmt("Polarization Parameter, #read bytes: %d", total));
+  ReadCursor in(stream, convert);
+  in.read(pol->Coefficient).read(pol->Wavelength).read(pol->Error).read(pol->Chi);
+  if (!in.complete(POLARIZATION_SIZE, "Polarization", "5.3__2208", "Polarization Parameter"))
     return FATAL;
-  }
-  if (convert) PolarizationC__Sun2Host(pol);
+  if (in.convert()) PolarizationC__Sun2Host(pol);
   return SUCCESS;
 }
 
@@ -175,29 +160,20 @@ void PolarizationC__show(const PolarizationC* pol, FILE* stream) {
 
 int xCD__Read(FILE* stream, uint8_t* mph, uint8_t* sph, uint16_t* auxiliary,
               int16_t* scienceDataIndex) {
-  int n = readBytes(mph, MPH_L1_SIZE, stream);
-  if (n != MPH_L1_SIZE) {
-    logLine("SMCD", "4.2__2589", FATAL, KIND_READ, strfmt("xCD, MPH_L1, #read bytes: %d", n));
+  // Each part is checked before the next is read; the parts read whole make
+  // the result. The tail is converted by the record that holds it.
+  if (!ReadCursor(stream).read(mph, MPH_L1_SIZE).complete(MPH_L1_SIZE, "SMCD", "4.2__2589", "xCD, MPH_L1"))
     return 0;
-  }
-  n = readBytes(sph, SPH_L1_SIZE, stream);
-  if (n != SPH_L1_SIZE) {
-    logLine("SMCD", "4.2__2608", FATAL, KIND_READ, strfmt("xCD, SPH_L1, #read bytes: %d", n));
+  if (!ReadCursor(stream).read(sph, SPH_L1_SIZE).complete(SPH_L1_SIZE, "SMCD", "4.2__2608", "xCD, SPH_L1"))
     return MPH_L1_SIZE;
-  }
-  n = readBytes(auxiliary, 2 * AUXILIARY_DATA_SIZE, stream);
-  if (n != 2 * AUXILIARY_DATA_SIZE) {
-    logLine("SMCD", "4.2__2629", FATAL, KIND_READ,
-            strfmt("xCD, Auxiliary Data, #read bytes: %d", n));
+  constexpr int auxiliaryBytes = 2 * AUXILIARY_DATA_SIZE;
+  if (!ReadCursor(stream).read(auxiliary, auxiliaryBytes)
+           .complete(auxiliaryBytes, "SMCD", "4.2__2629", "xCD, Auxiliary Data"))
     return MPH_L1_SIZE + SPH_L1_SIZE;
-  }
-  int total = 0;
-  for (int b = 0; b < NUMBER_OF_BANDS; ++b) total += readBytes(&scienceDataIndex[b], 2, stream);
-  if (total != 2 * NUMBER_OF_BANDS) {
-    logLine("SMCD", "4.2__2654", FATAL, KIND_READ,
-            strfmt("xCD, science data index , #read bytes: %d", total));
-    return MPH_L1_SIZE + SPH_L1_SIZE + 2 * AUXILIARY_DATA_SIZE;
-  }
+  ReadCursor index(stream);
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) index.read(scienceDataIndex[b]);
+  if (!index.complete(2 * NUMBER_OF_BANDS, "SMCD", "4.2__2654", "xCD, science data index "))
+    return MPH_L1_SIZE + SPH_L1_SIZE + auxiliaryBytes;
   return XCD_SIZE;
 }
 
@@ -211,16 +187,22 @@ FunctionStatus PCD__read(PCD* pcd, FILE* stream, int convert) {
   // The geolocation and polarisation readers log their own counts.
   if (GeolocationC__read(&pcd->GeolocationC, stream, convert) != SUCCESS)
     return fail("5.2__638", "Geolocation entry", 0);
-  int n = readBytes(pcd->CorrectionFactor, sizeof pcd->CorrectionFactor, stream);
-  if (n != 8) return fail("5.2__655", "Dark Current & Noice Correction Factor", n);
-  n = readBytes(&pcd->SpectralCalibrationIndex, 2, stream);
-  if (n != 2) return fail("5.2__670", "Index to Spectral Calibration Parameter", n);
-  n = readBytes(&pcd->LeakageParameterIndex, 2, stream);
-  if (n != 2) return fail("5.2__685", "Index to Pol. Sens. Calibration Parameter", n);
+  if (!ReadCursor(stream, convert)
+           .read(pcd->CorrectionFactor)
+           .complete(8, "PCD", "5.2__655", "PCD, Dark Current & Noice Correction Factor"))
+    return FATAL;
+  if (!ReadCursor(stream, convert)
+           .read(pcd->SpectralCalibrationIndex)
+           .complete(2, "PCD", "5.2__670", "PCD, Index to Spectral Calibration Parameter"))
+    return FATAL;
+  if (!ReadCursor(stream, convert)
+           .read(pcd->LeakageParameterIndex)
+           .complete(2, "PCD", "5.2__685", "PCD, Index to Pol. Sens. Calibration Parameter"))
+    return FATAL;
   if (PolarizationC__read(&pcd->PolarizationC, stream, convert) != SUCCESS)
     return fail("5.2__699", "Polarization Parameter", 2);
   xCD& tail = pcd->xCD;
-  n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
+  const int n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
   if (n != XCD_SIZE) return fail("5.2__715", "xCD", n);
   if (convert) PCD__Sun2Host(pcd);
   return SUCCESS;
@@ -276,19 +258,25 @@ FunctionStatus SMCD__read(SMCD* smcd, FILE* stream, int convert) {
     return FATAL;
   };
   if (UTC__read(&smcd->UTC, stream, convert) != SUCCESS) return fail("5.2__272", " UTC time", 0);
-  int n = readBytes(&smcd->SunZenith, 4, stream);
-  n += readBytes(&smcd->SunAzimuth, 4, stream);
-  n += readBytes(&smcd->SecondZenith, 4, stream);
-  n += readBytes(&smcd->SecondAzimuth, 4, stream);
-  n += readBytes(&smcd->MeanSunReference, 4, stream);
-  if (n != 20) return fail("5.2__297", ", Sun/Moon angles", n);
-  n = readBytes(smcd->CorrectionFactor, sizeof smcd->CorrectionFactor, stream);
-  if (n != 8) return fail("5.2__315", ", Dark Current & Noice Correction Factor", n);
-  n = readBytes(&smcd->SpectralCalibrationIndex, 2, stream);
-  n += readBytes(&smcd->LeakageParameterIndex, 2, stream);
-  if (n != 4) return fail("5.2__333", ", Index to leakage calibration parameter", n);
+  if (!ReadCursor(stream, convert)
+           .read(smcd->SunZenith)
+           .read(smcd->SunAzimuth)
+           .read(smcd->SecondZenith)
+           .read(smcd->SecondAzimuth)
+           .read(smcd->MeanSunReference)
+           .complete(20, "SMCD", "5.2__297", "SMCD, Sun/Moon angles"))
+    return FATAL;
+  if (!ReadCursor(stream, convert)
+           .read(smcd->CorrectionFactor)
+           .complete(8, "SMCD", "5.2__315", "SMCD, Dark Current & Noice Correction Factor"))
+    return FATAL;
+  if (!ReadCursor(stream, convert)
+           .read(smcd->SpectralCalibrationIndex)
+           .read(smcd->LeakageParameterIndex)
+           .complete(4, "SMCD", "5.2__333", "SMCD, Index to leakage calibration parameter"))
+    return FATAL;
   xCD& tail = smcd->xCD;
-  n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
+  const int n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
   if (n != XCD_SIZE) return fail("5.2__349", ", xCD", n);
   if (convert) SMCD__Sun2Host(smcd);
   return SUCCESS;

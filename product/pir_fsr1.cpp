@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
@@ -16,11 +17,8 @@ constexpr char PRODUCT_CODE[] = "L1";
 }  // namespace
 
 FunctionStatus PIR__read(char* pir, FILE* stream) {
-  int n = readBytes(pir, PIR_SIZE, stream);
-  if (n != PIR_SIZE) {
-    logLine("PIR", "5.1__182", FATAL, KIND_READ, strfmt("PIR, #read bytes: %d", n));
-    return FATAL;
-  }
+  // Opaque text: nothing to convert.
+  if (!ReadCursor(stream).read(pir, PIR_SIZE).complete(PIR_SIZE, "PIR", "5.1__182", "PIR")) return FATAL;
   return SUCCESS;
 }
 
@@ -77,16 +75,10 @@ void forEachPair(Record* fsr, F f) {
 }  // namespace
 
 FunctionStatus FSR1__read(FSR1* fsr, FILE* stream, int convert) {
-  int total = 0;
-  forEachPair(fsr, [&](int16_t& count, int32_t& size) {
-    total += readBytes(&count, sizeof count, stream);
-    total += readBytes(&size, sizeof size, stream);
-  });
-  if (total != FSR1_SIZE) {
-    logLine("FSR1", "5.1__166", FATAL, KIND_READ, strfmt("FSR1, #read bytes: %d", total));
-    return FATAL;
-  }
-  if (convert) FSR1__Sun2Host(fsr);
+  ReadCursor in(stream, convert);
+  forEachPair(fsr, [&](int16_t& count, int32_t& size) { in.read(count).read(size); });
+  if (!in.complete(FSR1_SIZE, "FSR1", "5.1__166", "FSR1")) return FATAL;
+  if (in.convert()) FSR1__Sun2Host(fsr);
   return SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "product/pir_fsr1.h"
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/text.h"
@@ -14,21 +15,16 @@ using namespace product_io;
 // ---------------------------------------------------------------- TimeCor
 
 FunctionStatus TimeCor__read(TimeCor* tc, FILE* stream, int convert) {
-  int total = readBytes(&tc->OrbitNumber, 4, stream);
-  FunctionStatus status = UTC__read(&tc->UTC, stream, convert);
+  ReadCursor in(stream, convert);
+  in.read(tc->OrbitNumber);
+  const FunctionStatus status = in.record(UTC__read, &tc->UTC, UTC_SIZE);
   if (status != SUCCESS) {
     logLine("TimeCor", "5.1__91", status, KIND_READ, "Time Correlation UTC time");
     return status;
   }
-  total += 8;
-  total += readBytes(&tc->SBT, 4, stream);
-  total += readBytes(&tc->SBT_Period, 4, stream);
-  if (total != TIME_COR_SIZE) {
-    logLine("TimeCor", "5.1__102", FATAL, KIND_READ,
-            strfmt("Time Correlation, #read bytes: %d", total));
-    return FATAL;
-  }
-  if (convert) TimeCor__Sun2Host(tc);
+  in.read(tc->SBT).read(tc->SBT_Period);
+  if (!in.complete(TIME_COR_SIZE, "TimeCor", "5.1__102", "Time Correlation")) return FATAL;
+  if (in.convert()) TimeCor__Sun2Host(tc);
   return SUCCESS;
 }
 
@@ -63,23 +59,19 @@ void TimeCor__show(const TimeCor* tc, FILE* stream) {
 // ------------------------------------------------------------ StateVectorC
 
 FunctionStatus StateVectorC__read(StateVectorC* sv, FILE* stream, int convert) {
-  off_t start = ftello(stream);
-  FunctionStatus status = UTC__read(&sv->UTC, stream, convert);
-  if (status != SUCCESS) {
+  ReadCursor in(stream, convert);
+  const off_t start = ftello(stream);
+  if (in.record(UTC__read, &sv->UTC, UTC_SIZE) != SUCCESS) {
+    // The bytes the time reader took before it failed.
     logLine("StateVector", "5.1__104", FATAL, KIND_READ,
             strfmt("StateVector UTC time, #read bytes: %d", bytesSince(stream, start)));
     return FATAL;
   }
-  int total = 8;
-  total += readBytes(&sv->OrbitNumber, 4, stream);
-  for (float& v : sv->Position) total += readBytes(&v, 4, stream);
-  for (float& v : sv->Velocity) total += readBytes(&v, 4, stream);
-  if (total != STATE_VECTOR_SIZE) {
-    logLine("StateVector", "5.1__128", FATAL, KIND_READ,
-            strfmt("StateVector, #read bytes: %d", total));
-    return FATAL;
-  }
-  if (convert) StateVectorC__Sun2Host(sv);
+  in.read(sv->OrbitNumber);
+  for (float& v : sv->Position) in.read(v);
+  for (float& v : sv->Velocity) in.read(v);
+  if (!in.complete(STATE_VECTOR_SIZE, "StateVector", "5.1__128", "StateVector")) return FATAL;
+  if (in.convert()) StateVectorC__Sun2Host(sv);
   return SUCCESS;
 }
 
@@ -117,23 +109,16 @@ void StateVectorC__show(const StateVectorC* sv, FILE* stream) {
 // ----------------------------------------------------- TYR_PropagatorState
 
 FunctionStatus TYR_PropagatorState__read(TYR_PropagatorState* ps, FILE* stream, int convert) {
-  if (StateVectorC__read(&ps->StateVectorC, stream, convert) != SUCCESS) {
+  ReadCursor in(stream, convert);
+  if (in.record(StateVectorC__read, &ps->StateVectorC, STATE_VECTOR_SIZE) != SUCCESS) {
     logLine("TYR_PropagatorState", "5.1__106", FATAL, KIND_READ, "TYR_PropagatorState, StateVector");
     return FATAL;
   }
-  int total = STATE_VECTOR_SIZE;
-  total += readBytes(ps->ATT, sizeof ps->ATT, stream);
-  total += readBytes(ps->DATT, sizeof ps->DATT, stream);
-  total += readBytes(&ps->IATT, 4, stream);
-  total += readBytes(&ps->StatusInit, 4, stream);
-  total += readBytes(&ps->RTIME, 8, stream);
-  total += readBytes(ps->XM, sizeof ps->XM, stream);
-  if (total != TYR_PROPAGATOR_STATE_SIZE) {
-    logLine("TYR_PropagatorState", "5.1__149", FATAL, KIND_READ,
-            strfmt("TYR_PropagatorState Parameter, #read bytes: %d", total));
+  in.read(ps->ATT).read(ps->DATT).read(ps->IATT).read(ps->StatusInit).read(ps->RTIME).read(ps->XM);
+  if (!in.complete(TYR_PROPAGATOR_STATE_SIZE, "TYR_PropagatorState", "5.1__149",
+                   "TYR_PropagatorState Parameter"))
     return FATAL;
-  }
-  if (convert) TYR_PropagatorState__Sun2Host(ps);
+  if (in.convert()) TYR_PropagatorState__Sun2Host(ps);
   return SUCCESS;
 }
 
@@ -183,13 +168,11 @@ void TYR_PropagatorState__Show(FILE* stream, const TYR_PropagatorState* ps) {
 // ---------------------------------------------------------- EngConversion
 
 FunctionStatus EngConversion__read(EngConversion* ec, FILE* stream, int convert) {
-  int n = readBytes(ec->Factor, ENG_CONVERSION_SIZE, stream);
-  if (n != ENG_CONVERSION_SIZE) {
-    logLine("EngConversion", "5.1__98", FATAL, KIND_READ,
-            strfmt("Conversion Parameter, #read bytes: %d", n));
+  ReadCursor in(stream, convert);
+  in.read(ec->Factor);
+  if (!in.complete(ENG_CONVERSION_SIZE, "EngConversion", "5.1__98", "Conversion Parameter"))
     return FATAL;
-  }
-  if (convert) EngConversion__Sun2Host(ec);
+  if (in.convert()) EngConversion__Sun2Host(ec);
   return SUCCESS;
 }
 
@@ -216,14 +199,14 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
   // After a failure Nref says how many references the block holds complete,
   // and a count of 0 has no block.
   sph->InputDataReference = nullptr;
-  int n = readBytes(&sph->Nref, 2, stream);
-  if (n != 2) {
+  ReadCursor count(stream, convert);
+  if (!count.read(sph->Nref).complete(2, "SPH1", "4.2__4769",
+                                      "SPH1, number of input data references (Nref)")) {
     sph->Nref = 0;
-    logLine("SPH1", "4.2__4769", FATAL, KIND_READ,
-            strfmt("SPH1, number of input data references (Nref), #read bytes: %d", n));
     return FATAL;
   }
-  if (convert) Sun2Host(sph->Nref);
+  // Decoded at once: the allocation needs it.
+  if (count.convert()) Sun2Host(sph->Nref);
 
   if (sph->Nref != 0) {
     int bytes = sph->Nref * PIR_SIZE;
@@ -248,33 +231,28 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
     }
   }
 
-  int total = readBytes(sph->SoftwareVersion, sizeof sph->SoftwareVersion, stream);
-  total += readBytes(sph->KeyDataDataVersion, sizeof sph->KeyDataDataVersion, stream);
-  total += readBytes(&sph->ProductFormatVersion, 2, stream);
-  if (total != 12) {
-    logLine("SPH1", "4.2__4853", FATAL, KIND_READ,
-            strfmt("SPH1, SoftwareVersion or KeyDataDataVersion, #read bytes: %d", total));
+  ReadCursor versions(stream, convert);
+  versions.read(sph->SoftwareVersion).read(sph->KeyDataDataVersion).read(sph->ProductFormatVersion);
+  if (!versions.complete(12, "SPH1", "4.2__4853", "SPH1, SoftwareVersion or KeyDataDataVersion"))
     return FATAL;
-  }
 
-  off_t start = ftello(stream);
+  const off_t start = ftello(stream);
   FunctionStatus status = TimeCor__read(&sph->TimeCor, stream, convert);
   if (status != SUCCESS) {
+    // The bytes the time correlation reader took before it failed.
     logLine("SPH1", "4.2__4873", FATAL, KIND_READ,
             strfmt("SPH1, Time correlation, #read bytes: %d", bytesSince(stream, start)));
     return FATAL;
   }
 
-  total = readBytes(&sph->PMD_EntryPoint, 2, stream);
-  total += readBytes(&sph->SubsetCounterEntryPoint, 2, stream);
-  total += readBytes(&sph->IntegrationStatusEntryPoint, 2, stream);
-  total += readBytes(&sph->PeltierEntryPoint, 2, stream);
-  total += readBytes(&sph->InstrStatus_2_EntryPoint, 2, stream);
-  if (total != 10) {
-    logLine("SPH1", "4.2__4904", FATAL, KIND_READ,
-            strfmt("SPH1, auxiliary data entry points, #read bytes: %d", total));
+  ReadCursor entryPoints(stream, convert);
+  entryPoints.read(sph->PMD_EntryPoint)
+      .read(sph->SubsetCounterEntryPoint)
+      .read(sph->IntegrationStatusEntryPoint)
+      .read(sph->PeltierEntryPoint)
+      .read(sph->InstrStatus_2_EntryPoint);
+  if (!entryPoints.complete(10, "SPH1", "4.2__4904", "SPH1, auxiliary data entry points"))
     return FATAL;
-  }
 
   for (int k = 0; k < 3; ++k) {
     status = EngConversion__read(&sph->EngConversion[k], stream, convert);
