@@ -1,13 +1,15 @@
 // The run configuration record: what the user asked for (the option part,
 // filled by the command-line parser) followed by what the driver finds out
 // and opens while it works (the run part). The calibration chain reads it, so
-// the type lives here, below the extraction driver that creates and fills it.
+// the type and its creation and freeing live here, below the extraction
+// driver that fills it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/band.h"
@@ -115,3 +117,14 @@ struct Config {
   const char* ExtractFileExt;
   const char* PixelParString;
 };
+
+// A new configuration: every number zero, every text and stream none; null
+// when no memory can be had.
+Config* Config__new();
+void Config__delete(Config* config);
+
+struct ConfigDeleter {
+  void operator()(Config* config) const { Config__delete(config); }
+};
+// A configuration that frees itself when it goes.
+using ConfigPtr = std::unique_ptr<Config, ConfigDeleter>;

@@ -1,11 +1,6 @@
 #include "extract/config.h"
 
 #include <climits>
-#include <new>
-
-Config* Config__new() { return new (std::nothrow) Config{}; }
-
-void Config__delete(Config* config) { delete config; }
 
 void Filter__setDefaultValues(Config* c, int productType) {
   c->pixelFlag = 0;
