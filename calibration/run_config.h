@@ -123,6 +123,11 @@ struct Config {
 Config* Config__new();
 void Config__delete(Config* config);
 
+// Sets the calibration switches from calibration letters ("LAFSNPBIU", either
+// case); 1 when letters is a valid set for productType (P only for
+// earthshine, B only for sun), 0 otherwise.
+int Filter__setCalibration(Config* config, const char* letters, int productType);
+
 struct ConfigDeleter {
   void operator()(Config* config) const { Config__delete(config); }
 };

@@ -477,32 +477,6 @@ int Filter__setYesNoPreferences(int* switches, short count, const char* text) {
   return 1;
 }
 
-int Filter__setCalibration(Config* config, const char* letters, int productType) {
-  int* f = config->calibrationFilter;
-  for (int i = 0; i < NUMBER_OF_CALIBRATIONS; ++i) f[i] = 0;
-  for (const char* p = letters; *p; ++p) {
-    switch (std::toupper(static_cast<unsigned char>(*p))) {
-      case 'L': f[CAL_LEAKAGE] = 1; break;
-      case 'A': f[CAL_FPA] = 1; break;
-      case 'F': f[CAL_FIXED] = 1; break;
-      case 'S': f[CAL_STRAYLIGHT] = 1; break;
-      case 'N': f[CAL_NORMALIZE] = 1; break;
-      case 'P':
-        if (productType != PRODUCT_EARTHSHINE) return 0;
-        f[CAL_POLARIZATION] = 1;
-        break;
-      case 'I': f[CAL_INTENSITY] = 1; break;
-      case 'B':
-        if (productType != PRODUCT_SUN) return 0;
-        f[CAL_BSDF] = 1;
-        break;
-      case 'U': f[CAL_UNIT_CONVERSION] = 1; break;
-      default: return 0;
-    }
-  }
-  return 1;
-}
-
 void Filter__printUsage(const char* p) {
   FILE* s = stderr;
   fputs("\nUsage:\n", s);

@@ -11,7 +11,5 @@ FunctionStatus Filter__parseUserParameters(Config* config, int* productType, int
                                            char** argv);
 // 1 when text is a valid string of 'Y'/'N' letters for count switches.
 int Filter__setYesNoPreferences(int* switches, short count, const char* text);
-// 1 when letters is a valid set of calibration letters for productType.
-int Filter__setCalibration(Config* config, const char* letters, int productType);
 void Filter__printUsage(const char* programPath);
 FunctionStatus Filter__getProductType(const Config* config, int* productType);

@@ -15,7 +15,7 @@
 #include "calibration/chain_state.h"
 #include "calibration/degradation_parameter.h"
 #include "calibration/edr.h"
-#include "extract/options.h"
+#include "calibration/run_config.h"
 #include "product/grids.h"
 #include "tests/calibration/calibration_fixture.h"
 #include "tests/testsupport/calibration_preset.h"
