@@ -35,8 +35,11 @@ FILE* OutputFile__open(const Config* config, const char* name, const char* mode)
     errno = EINVAL;
     return nullptr;
   }
+  // Only a file that holds data is emptied. Truncating a file that is
+  // empty anyway (one just created) would make the file system write the
+  // whole new content back to disk at once when the file is closed.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) {
     close(fd);
     return nullptr;
   }

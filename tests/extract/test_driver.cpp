@@ -1,5 +1,6 @@
 // The extraction driver on products of the test builder: the static read,
 // the side files, the dispatch and the teardown.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,6 +333,36 @@ TEST(OutputFile, OpenTruncatesOtherFilesButRefusesTheProduct) {
   EXPECT_EQ(readFile(dir / "old"), "");
   EXPECT_EQ(OutputFile__open(c.get(), (dir / "prod").c_str(), "wb"), nullptr);
   EXPECT_EQ(readFile(dir / "prod"), "product bytes");
+}
+
+// An empty file is not truncated: its modification time, which a
+// truncation sets to the present even where no byte goes, stays as it was.
+// A file with data is emptied as before, even while another stream holds it
+// open.
+TEST(OutputFile, OpenTruncatesOnlyAFileWithData) {
+  TempDir dir;
+  const fs::path empty = dir / "empty";
+  const fs::path full = dir / "full";
+  writeFile(empty, "");
+  writeFile(full, "earlier run");
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, empty.c_str(), past, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), past, 0), 0);
+  FILE* reader = fopen(full.c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  for (const fs::path& name : {empty, full}) {
+    FILE* f = OutputFile__open(nullptr, name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(OutputFile__close(f), SUCCESS);
+  }
+  fclose(reader);
+  struct stat st;
+  ASSERT_EQ(stat(empty.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  ASSERT_EQ(stat(full.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_NE(st.st_mtim.tv_sec, 1000000000);
 }
 
 }  // namespace
