@@ -34,11 +34,49 @@ UTC dayAndMilliseconds(uint32_t days, int64_t ms) {
   return {days, static_cast<uint32_t>(ms)};
 }
 
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar
+// (month 1 to 12), in 400-year cycles of 146097 days that start on 1 March.
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// Seconds since 1970 of broken-down fields read as UTC, each field carried
+// into the next larger one when out of its range (a month of 13 is January
+// of the next year, a day of 0 the last day of the month before). No field
+// of the record can take the count out of 64 bits.
+int64_t civilSeconds(const struct tm& tm) {
+  int64_t years = tm.tm_mon / 12;
+  int64_t month = tm.tm_mon % 12;
+  if (month < 0) {
+    month += 12;
+    years -= 1;
+  }
+  const int64_t days = daysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900 + years, month + 1, 1) +
+                       static_cast<int64_t>(tm.tm_mday) - 1;
+  return days * 86400 + static_cast<int64_t>(tm.tm_hour) * 3600 +
+         static_cast<int64_t>(tm.tm_min) * 60 + static_cast<int64_t>(tm.tm_sec);
+}
+
 FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
   Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, KIND_NONE, strfmt(message, text), "");
   utc->days = 0;
   utc->milliseconds = 0;
   return FATAL;
+}
+
+// The current time broken down in UTC, which is the local time under the
+// zone these conversions set (GMT, or the empty TZ); the zone is not
+// switched for the call, only an unset TZ is set to value for good.
+FunctionStatus currentUtcFields(const char* value, struct tm* tm) {
+  if (!TzSetIfUnset(value)) return FATAL;
+  tzset();
+  const time_t now = std::time(nullptr);
+  return gmtime_r(&now, tm) != nullptr ? SUCCESS : FATAL;
 }
 
 }  // namespace
@@ -140,23 +178,23 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
 FunctionStatus tm_2_UTC(struct tm tm, UTC* utc) {
   utc->days = 0;
   utc->milliseconds = 0;
-  FunctionStatus status = FATAL;
-  TzOverride tz("GMT");
-  if (tz.setOk()) {
-    const time_t t = std::mktime(&tm);
-    // Only counts from 1970 on map onto the type.
-    if (t != static_cast<time_t>(-1) && t >= 0) {
-      const int64_t t64 = static_cast<int64_t>(t);
-      const int64_t days = t64 / 86400 + DAYS_1950_TO_1970;
-      if (days <= static_cast<int64_t>(UINT32_MAX)) {
-        utc->days = static_cast<uint32_t>(days);
-        utc->milliseconds = static_cast<uint32_t>((t64 % 86400) * 1000);
-        status = SUCCESS;
-      }
-    }
-  }
-  if (!tz.restore()) status = FATAL;
-  return status;
+  // The fields are read as UTC, where every day has 86400 seconds and a
+  // field out of its range carries into the next larger one: the count that
+  // mktime gives under TZ=GMT, worked out here instead of switching the zone
+  // of the process for the call and back, which made the C library load two
+  // zone files for every conversion when TZ was set. The lasting part of
+  // that switch stays: an unset TZ becomes GMT for the rest of the process.
+  if (!TzSetIfUnset("GMT")) return FATAL;
+  // The zone of the C library is the one in TZ, as after the switch back.
+  tzset();
+  const int64_t seconds = civilSeconds(tm);
+  // Only counts from 1970 on map onto the type (-1 is mktime's failure).
+  if (seconds < 0) return FATAL;
+  const int64_t days = seconds / 86400 + DAYS_1950_TO_1970;
+  if (days > static_cast<int64_t>(UINT32_MAX)) return FATAL;
+  utc->days = static_cast<uint32_t>(days);
+  utc->milliseconds = static_cast<uint32_t>((seconds % 86400) * 1000);
+  return SUCCESS;
 }
 
 FunctionStatus UTC_Sub(UTC a, UTC b, UTC* result) {
@@ -232,33 +270,16 @@ FunctionStatus date2utc(int16_t year, int16_t month, int16_t day, int16_t hour, 
 }
 
 FunctionStatus GMT_GetLocal_tm(struct tm* tm) {
-  FunctionStatus status = SUCCESS;
-  TzOverride tz("GMT");
-  if (!tz.setOk()) {
-    status = FATAL;
-  } else {
-    const time_t now = std::time(nullptr);
-    struct tm broken;
-    if (localtime_r(&now, &broken) != nullptr) *tm = broken;
-    else status = FATAL;
-  }
-  if (!tz.restore()) status = FATAL;
-  return status;
+  struct tm broken;
+  if (currentUtcFields("GMT", &broken) != SUCCESS) return FATAL;
+  *tm = broken;
+  return SUCCESS;
 }
 
 FunctionStatus GMT_GetLocal_UTC(UTC* utc) {
-  FunctionStatus status = SUCCESS;
-  TzOverride tz("");
-  if (!tz.setOk()) {
-    status = FATAL;
-  } else {
-    const time_t now = std::time(nullptr);
-    struct tm broken;
-    if (localtime_r(&now, &broken) != nullptr) status = tm_2_UTC(broken, utc);
-    else status = FATAL;
-  }
-  if (!tz.restore()) status = FATAL;
-  return status;
+  struct tm broken;
+  if (currentUtcFields("", &broken) != SUCCESS) return FATAL;
+  return tm_2_UTC(broken, utc);
 }
 
 FunctionStatus UTC_2_MJD50(UTC utc, double* mjd) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/utc.h"
 #include "tests/common/log_capture.h"
@@ -243,6 +247,98 @@ TEST(UtcConversions, SatelliteClock) {
     EXPECT_EQ(u.days, 1010u);
     EXPECT_EQ(log.lines().at(0).description, "illegal time correlation");
   }
+}
+
+// Broken-down fields read as UTC give what mktime gives for them under
+// TZ=GMT, whatever zone is set: calendar dates of the type's range, fields
+// far out of their range that carry into the larger ones, and any int at all,
+// where the count falls before 1970 or past the type's days (or beyond what
+// mktime can give) and the conversion fails with days 0, milliseconds 0.
+TEST(UtcConversions, BrokenDownFieldsAsMktimeInGmtReadsThem) {
+  std::mt19937_64 random(1104);
+  const auto within = [&](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint64_t>(high - low + 1));
+  };
+  std::vector<struct tm> fields;
+  for (int i = 0; i < 60000; ++i) {
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    switch (i % 3) {
+      case 0:
+        tm.tm_year = within(70, 137);
+        tm.tm_mon = within(0, 11);
+        tm.tm_mday = within(1, 31);
+        tm.tm_hour = within(0, 23);
+        tm.tm_min = within(0, 59);
+        tm.tm_sec = within(0, 60);
+        break;
+      case 1:
+        tm.tm_year = within(50, 150);
+        tm.tm_mon = within(-40, 40);
+        tm.tm_mday = within(-400, 400);
+        tm.tm_hour = within(-99, 99);
+        tm.tm_min = within(-99, 99);
+        tm.tm_sec = within(-1000000000, 1000000000);
+        break;
+      default:
+        tm.tm_year = static_cast<int>(random());
+        tm.tm_mon = static_cast<int>(random());
+        tm.tm_mday = static_cast<int>(random());
+        tm.tm_hour = static_cast<int>(random());
+        tm.tm_min = static_cast<int>(random());
+        tm.tm_sec = static_cast<int>(random());
+        break;
+    }
+    fields.push_back(tm);
+  }
+  // The edge: the first second of 1970 and the second before it.
+  struct tm edge;
+  std::memset(&edge, 0, sizeof edge);
+  edge.tm_year = 70;
+  edge.tm_mday = 1;
+  fields.push_back(edge);
+  edge.tm_sec = -1;
+  fields.push_back(edge);
+
+  setenv("TZ", "GMT", 1);
+  tzset();
+  std::vector<UTC> expected;
+  std::vector<bool> converts;
+  for (struct tm tm : fields) {
+    tm.tm_isdst = 0;
+    const time_t t = mktime(&tm);
+    const bool ok = t != static_cast<time_t>(-1) && t >= 0 &&
+                    t / 86400 + 7305 <= static_cast<time_t>(UINT32_MAX);
+    converts.push_back(ok);
+    expected.push_back(ok ? UTC{static_cast<uint32_t>(t / 86400 + 7305),
+                                static_cast<uint32_t>(t % 86400 * 1000)}
+                          : UTC{0, 0});
+  }
+  ASSERT_TRUE(converts[fields.size() - 2] && !converts[fields.size() - 1]);
+
+  for (const char* zone : {TZ_NEW_YORK, TZ_TOKYO}) {
+    setenv("TZ", zone, 1);
+    size_t differences = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      struct tm tm = fields[i];
+      tm.tm_isdst = 0;
+      UTC u{1, 1};
+      const FunctionStatus status = tm_2_UTC(tm, &u);
+      if ((status == SUCCESS) != converts[i] || u.days != expected[i].days ||
+          u.milliseconds != expected[i].milliseconds) {
+        if (++differences <= 5)
+          ADD_FAILURE() << "fields " << fields[i].tm_year << " " << fields[i].tm_mon << " "
+                        << fields[i].tm_mday << " " << fields[i].tm_hour << " "
+                        << fields[i].tm_min << " " << fields[i].tm_sec << ": " << u.days << " "
+                        << u.milliseconds << " instead of " << expected[i].days << " "
+                        << expected[i].milliseconds;
+      }
+    }
+    EXPECT_EQ(differences, 0u) << zone;
+    EXPECT_STREQ(getenv("TZ"), zone);
+  }
+  EXPECT_TRUE(zoneInForce(9 * 3600));
+  unsetenv("TZ");
 }
 
 TEST(UtcEnvironment, TimeZoneIsPutBack) {
