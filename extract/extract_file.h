@@ -85,14 +85,5 @@ FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, sh
 // value, its two errors and the pixel flag.
 inline void PixelLine__write(TextOut* out, float wavelength, float value, float error1,
                              float error2, int flag) {
-  TextOut__fixed(out, wavelength, 8, 4, Pad::Zeros);
-  TextOut__char(out, ' ');
-  TextOut__exponent(out, value, 11, 5, Pad::Zeros);
-  TextOut__char(out, ' ');
-  TextOut__exponent(out, error1, 11, 5, Pad::Zeros);
-  TextOut__char(out, ' ');
-  TextOut__exponent(out, error2, 11, 5, Pad::Zeros);
-  TextOut__char(out, ' ');
-  TextOut__integer(out, flag, 1, Pad::Zeros);
-  TextOut__char(out, '\n');
+  TextOut__pixelLine(out, wavelength, value, error1, error2, flag);
 }

@@ -36,6 +36,17 @@ char* formatFixed(char* out, double value, int width, int precision, Pad pad);  
 char* formatExponent(char* out, double value, int width, int precision, Pad pad);  // %e
 char* formatInteger(char* out, long value, int width, Pad pad);                    // %d, %ld, %hd
 
+// One pixel line of the spectra, "%08.4f %011.5e %011.5e %011.5e %01d\n" of
+// the wavelength, the value, its two errors and the flag, in one pass with
+// the conversions fixed; out must have room for NumberText_pixelLineRoom
+// characters. Returns the end of the line (no terminator).
+char* formatPixelLine(char* out, float wavelength, float value, float error1, float error2,
+                      int flag);
+// The line has at most 45 + 3 * 13 + 13 characters (the widest float in
+// "%08.4f" has 39 digits before the point); each of its conversions may need
+// the room of one beyond where it starts.
+constexpr size_t NumberText_pixelLineRoom = 2 * NumberText_maxLength;
+
 // Text gathered for one stream. Start it on the stream, append the pieces of
 // the lines, and flush it before testing the stream's error indicator and
 // before anything else writes to the stream.
@@ -76,6 +87,13 @@ inline void TextOut__integer(TextOut* out, long value, int width, Pad pad) {
 inline void TextOut__char(TextOut* out, char c) {
   if (out->length == TextOut_capacity) TextOut__flush(out);
   out->text[out->length++] = c;
+}
+
+inline void TextOut__pixelLine(TextOut* out, float wavelength, float value, float error1,
+                               float error2, int flag) {
+  if (TextOut_capacity - out->length < NumberText_pixelLineRoom) TextOut__flush(out);
+  out->length =
+      formatPixelLine(out->text + out->length, wavelength, value, error1, error2, flag) - out->text;
 }
 
 // "%Ws": the text, with blanks before it up to width characters.

@@ -4,6 +4,7 @@
 // edge values (zeros, subnormals, the largest values, infinities, NaNs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -265,6 +266,108 @@ TEST(NumberText, Integers) {
           ADD_FAILURE() << format << " of " << x << ": \"" << want << "\" vs \"" << ourText << "\"";
       }
   EXPECT_EQ(differences, 0u);
+}
+
+// The pixel line written in one pass against snprintf of the whole line:
+// each value is taken in turn as the wavelength, the value and both errors,
+// with flags of one digit, negative and wide.
+void expectSamePixelLines(const std::vector<float>& values) {
+  const int flags[] = {0, 3, 9, 1, -1, 10, 12345, INT_MIN, INT_MAX, 0, 0, 0};
+  const size_t n = values.size();
+  size_t differences = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float w = values[i], v = values[(i + 1) % n], e1 = values[(i + 2) % n],
+                e2 = values[(i + 3) % n];
+    const int flag = flags[i % std::size(flags)];
+    char want[4 * NumberText_maxLength];
+    const int length = std::snprintf(want, sizeof want, "%08.4f %011.5e %011.5e %011.5e %01d\n",
+                                     w, v, e1, e2, flag);
+    char got[NumberText_pixelLineRoom];
+    const char* end = formatPixelLine(got, w, v, e1, e2, flag);
+    const std::string ourText(got, static_cast<size_t>(end - got));
+    if (ourText != std::string(want, static_cast<size_t>(length)) && ++differences <= 10)
+      ADD_FAILURE() << "line of " << bitsOf(w) << " " << bitsOf(v) << " " << bitsOf(e1) << " "
+                    << bitsOf(e2) << " " << flag << ": snprintf \"" << want
+                    << "\", formatter \"" << ourText << "\"";
+  }
+  EXPECT_EQ(differences, 0u);
+}
+
+std::vector<float> asFloats(const std::vector<double>& values) {
+  std::vector<float> v;
+  for (double x : values) v.push_back(static_cast<float>(x));
+  return v;
+}
+
+// The edge values as floats (the doubles beyond the float range become
+// infinities and zeros), the float limits and the values whose rounding
+// carries into a new digit, with their neighbouring floats.
+TEST(NumberText, PixelLineOfEdgeValues) {
+  std::vector<float> v = asFloats(edgeValues());
+  for (float x : {FLT_TRUE_MIN, FLT_MIN, FLT_MAX, 9.999995e+10f, 9.9999949e+10f, 9.999995e-10f,
+                  999.99995f, 99.99995f, 9.99995f, 0.99995f, 0.00005f, 1000005.0f, 999999.5f,
+                  9999995.0f, 1.0e8f, 1.1e8f, 1.0995116e12f}) {
+    for (float y : {x, std::nextafter(x, 0.0f), std::nextafter(x, INFINITY)}) {
+      v.push_back(y);
+      v.push_back(-y);
+    }
+  }
+  expectSamePixelLines(v);
+}
+
+TEST(NumberText, PixelLineOfRandomFloatBitPatterns) {
+  std::mt19937 random(2407);
+  std::vector<float> v(randomValues);
+  for (float& x : v) x = floatFromBits(static_cast<uint32_t>(random()));
+  expectSamePixelLines(v);
+}
+
+// Wavelengths, radiances and errors of the sizes the spectra hold, of both
+// signs, and multiples of small powers of two with exact ties at the
+// rounded digit of either conversion.
+TEST(NumberText, PixelLineOfTypicalMagnitudesAndExactTies) {
+  std::mt19937_64 random(2408);
+  std::uniform_real_distribution<double> exponent(-12.0, 16.0);
+  std::uniform_real_distribution<double> wavelength(-50.0, 1200.0);
+  std::vector<float> v;
+  for (size_t i = 0; i < randomValues / 4; ++i) {
+    const double x = std::pow(10.0, exponent(random));
+    v.push_back(static_cast<float>(wavelength(random)));
+    v.push_back(static_cast<float>(i % 3 == 0 ? -x : x));
+  }
+  for (size_t i = 0; v.size() < randomValues; ++i) {
+    const int k = static_cast<int>(i % 24);
+    const double m = static_cast<double>(random() % (uint64_t{1} << 24));
+    v.push_back(static_cast<float>(std::ldexp(m, -k)));
+  }
+  std::shuffle(v.begin(), v.end(), random);
+  expectSamePixelLines(v);
+}
+
+// The floats nearest to a half of the last printed digit and their
+// neighbours: k.5 units of the fourth decimal for the wavelength, six digits
+// and a half at any float exponent for the exponent form.
+TEST(NumberText, PixelLineNearHalvesOfTheLastDigit) {
+  std::mt19937_64 random(2409);
+  std::uniform_int_distribution<int> exponent(-38, 38);
+  std::vector<float> v;
+  for (size_t i = 0; i < randomValues / 16; ++i) {
+    const double fixedCentre = (static_cast<double>(random() % 20000000) + 0.5) / 10000.0;
+    const double digits = 100000.0 + static_cast<double>(random() % 900000);
+    const double exponentCentre = (digits + 0.5) / 100000.0 * std::pow(10.0, exponent(random));
+    for (double centre : {fixedCentre, exponentCentre}) {
+      float below = static_cast<float>(centre), above = below;
+      v.push_back(below);
+      for (int step = 0; step < 2; ++step) {
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, INFINITY);
+        v.push_back(below);
+        v.push_back(above);
+      }
+    }
+  }
+  std::shuffle(v.begin(), v.end(), random);
+  expectSamePixelLines(v);
 }
 
 // Lines gathered in a TextOut reach the stream as fprintf would have put
