@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "calibration/calibration_sequence.h"
@@ -23,6 +22,7 @@ struct Fixture {
   FILE* stream;
   Level_1_ProductPtr product;
   Config config{};
+  Grids grids;
   explicit Fixture(int groundPixels, uint16_t rawIntegrationTime) {
     skarv_test::ProductDesc d = skarv_test::calibrationProduct();
     skarv_test::MeasurementSet set = skarv_test::calibrationMeasurements(d, groundPixels, 0, 0);
@@ -34,14 +34,15 @@ struct Fixture {
     product.reset(Level_1_Product__new());
     Level_1_Product__readStatic(product.get(), stream, 1);
     const FSR1& fsr = product->FSR1;
-    off_t scd, mcd, bandData;
-    FSR1__GetFilePos(&fsr, &config.FilePosPCD, &scd, &mcd, &bandData);
-    FSR1__GetBandFilePos(&fsr, bandData, config.FilePos_SD);
-    config.RecordSizePCD = fsr.PCD_Size;
+    const ProductRegion earth = Level_1_Product__region(&fsr, 0);
+    FSR1__GetBandFilePos(&fsr, Level_1_Product__bandDataStart(&fsr), config.FilePos_SD);
+    config.FilePosPCD = earth.start;
+    config.RecordSizePCD = earth.recordSize;
     config.Level_1_ProductStream = stream;
     config.ProductType = 0;
     config.EndBand = NUMBER_OF_BANDS - 1;
     for (int& b : config.bandself) b = 1;
+    Grids__init(&grids, &product->FCD);
   }
   ~Fixture() { std::fclose(stream); }
 };
@@ -55,7 +56,8 @@ void BM_ReadMeasurement(benchmark::State& state) {
   for (auto _ : state) {
     DR__Init(&edr->DR);
     edr->DR.MeasurementNumber = 8;
-    benchmark::DoNotOptimize(EDR__getSpectrumDataLevel_1_Product(edr.get(), &f.config, f.product.get(), 1));
+    benchmark::DoNotOptimize(
+        EDR__getSpectrumDataLevel_1_Product(edr.get(), &f.grids, &f.config, f.product.get(), 1));
     EDR__clearHistory(edr.get());
   }
 }
@@ -66,7 +68,7 @@ void BM_DetectorCorrections(benchmark::State& state) {
   auto edr = std::make_unique<EDR>();
   EDR__Init(&f.config, -1, edr.get());
   edr->DR.MeasurementNumber = 8;
-  EDR__getSpectrumDataLevel_1_Product(edr.get(), &f.config, f.product.get(), 1);
+  EDR__getSpectrumDataLevel_1_Product(edr.get(), &f.grids, &f.config, f.product.get(), 1);
   const FCD& fcd = f.product->FCD;
   const BandTable bands = BandTable__of(&fcd);
   for (auto _ : state) {
@@ -104,8 +106,6 @@ void BM_ProcessMeasurement(benchmark::State& state) {
                     CAL_POLARIZATION, CAL_INTENSITY, CAL_UNIT_CONVERSION};
   for (int s : on) f.config.calibrationFilter[s] = 1;
   f.config.radianceJumpFlag = 1;
-  Grids grids{};
-  FCD__calculateGrids(&f.product->FCD, &grids);
   auto irradiance = std::make_unique<DetectorRows>();
   for (DetectorRow& row : *irradiance) row.fill(250.0f);
   auto chain = std::make_unique<ChainState>();
@@ -115,11 +115,10 @@ void BM_ProcessMeasurement(benchmark::State& state) {
   int n = 4;
   for (auto _ : state) {
     edr->DR.MeasurementNumber = n;
-    benchmark::DoNotOptimize(EDR__process(edr.get(), &grids, &f.config, f.product.get(), *irradiance,
+    benchmark::DoNotOptimize(EDR__process(edr.get(), &f.grids, &f.config, f.product.get(), *irradiance,
                                           chain.get(), &parameters, 1));
     EDR__clearHistory(edr.get());
     n = n == 15 ? 4 : n + 1;
   }
-  if (grids.count > 0) std::free(grids.wavelength);
 }
 BENCHMARK(BM_ProcessMeasurement)->Arg(16)->Arg(64);

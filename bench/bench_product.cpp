@@ -9,8 +9,6 @@
 #include "extract/listings.h"
 #include "extract/selection.h"
 #include "product/level_1_product.h"
-#include "product/measurement.h"
-#include "product/pir_fsr1.h"
 #include "tests/testsupport/measurement_builder.h"
 
 namespace {
@@ -43,8 +41,8 @@ void BM_SelectAndListGeolocation(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture f(n);
   const FSR1& fsr = f.product->FSR1;
-  off_t pcd, scd, mcd, bandData;
-  FSR1__GetFilePos(&fsr, &pcd, &scd, &mcd, &bandData);
+  const ProductRegion earth = Level_1_Product__region(&fsr, 0);
+  const off_t bandData = Level_1_Product__bandDataStart(&fsr);
   FILE* sink = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     Config* c = Config__new();
@@ -53,8 +51,8 @@ void BM_SelectAndListGeolocation(benchmark::State& state) {
     c->timeFlag = 1;
     c->timeStart = UTC{skarv_test::SAMPLE_DAY, skarv_test::SAMPLE_EARTH_START_MS};
     c->timeStop = UTC{skarv_test::SAMPLE_DAY + 1, 0};
-    Config__init(c, 0, PCD__ReadTime, pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size, bandData, fsr.NoOfBDR_Rec,
-                 fsr.BDR_Rec_Size, 1);
+    Config__init(c, 0, earth.readTime, earth.start, earth.count, earth.recordSize, bandData,
+                 fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1);
     benchmark::DoNotOptimize(Config__extractGLRInfoShow(sink, c, &f.product->SPH1, 0, 1));
     c->Level_1_ProductStream = nullptr;
     Config__delete(c);

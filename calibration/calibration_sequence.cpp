@@ -394,13 +394,17 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
   return status;
 }
 
-FunctionStatus EDR__process(EDR* edr, const Grids* grids, Config* config,
+FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config,
                             const Level_1_Product* product, const DetectorRows& irradiance,
                             ChainState* state, const DegradationParameter* parameters,
                             int convert) {
   DR__Init(&edr->DR);
-  if (EDR__getSpectrumDataLevel_1_Product(edr, config, product, convert) != SUCCESS) {
-    logLine("5.3__598", FATAL, KIND_READ, "spectrum from level 1 product");
+  bool gridWithoutMemory = false;
+  if (EDR__getSpectrumDataLevel_1_Product(edr, grids, config, product, convert,
+                                          &gridWithoutMemory) != SUCCESS) {
+    // Memory refused to a grid is the grids' failure, not the reading's: it
+    // is told once, as when the grid is made before the measurements.
+    if (!gridWithoutMemory) logLine("5.3__598", FATAL, KIND_READ, "spectrum from level 1 product");
     return FATAL;
   }
   const FCD* fcd = &product->FCD;

@@ -58,11 +58,13 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
                               ChainState* state, const DegradationParameter* parameters,
                               const DetectorRows& irradiance, CalibrationWork* work);
 
-// Reads measurement edr->DR.MeasurementNumber, calibrates its PMDs and its
-// spectrum and computes its errors and flags; irradiance is the run's solar
-// spectrum. FATAL with a line of its own when a part fails; a WARNING of the
-// spectrum calibration counts as a failure.
-FunctionStatus EDR__process(EDR* edr, const Grids* grids, Config* config,
+// Reads measurement edr->DR.MeasurementNumber (computing the grid of its
+// spectral calibration set in grids when it is the first to name it),
+// calibrates its PMDs and its spectrum and computes its errors and flags;
+// irradiance is the run's solar spectrum. FATAL with a line of its own when
+// a part fails (a grid without memory has only the grids' line); a WARNING
+// of the spectrum calibration counts as a failure.
+FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config,
                             const Level_1_Product* product, const DetectorRows& irradiance,
                             ChainState* state, const DegradationParameter* parameters,
                             int convert);

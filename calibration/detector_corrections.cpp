@@ -7,6 +7,7 @@
 
 #include "numeric/resample.h"
 #include "numeric/smooth.h"
+#include "product/level_1_product.h"
 #include "product/measurement.h"
 #include "support/band.h"
 #include "support/log.h"
@@ -194,25 +195,12 @@ FunctionStatus FPA__GetPeltier(FILE* stream, int productType, const SPH1* sph1, 
 
 FunctionStatus Config__getPeltierNoise(const Config* config, const FSR1* fsr1, const SPH1* sph1,
                                        FCD* fcd, int convert) {
-  off_t startPCD, startSCD, startMCD, startBandData;
-  FSR1__GetFilePos(fsr1, &startPCD, &startSCD, &startMCD, &startBandData);
-  off_t start;
-  int16_t count;
-  int32_t size;
-  switch (config->ProductType) {
-    case PRODUCT_EARTHSHINE:
-      start = startPCD, count = fsr1->NoOf_PCD_Rec, size = fsr1->PCD_Size;
-      break;
-    case PRODUCT_SUN:
-      start = startSCD, count = fsr1->NoOf_SCD_Rec, size = fsr1->SCD_Size;
-      break;
-    case PRODUCT_MOON:
-      start = startMCD, count = fsr1->NoOf_MCD_Rec, size = fsr1->MCD_Size;
-      break;
-    default:
-      logLine("Config", "5.7__2516", FATAL, KIND_NONE, "illegal Product Type");
-      return FATAL;
+  const ProductRegion region = Level_1_Product__region(fsr1, config->ProductType);
+  if (region.readTime == nullptr) {
+    logLine("Config", "5.7__2516", FATAL, KIND_NONE, "illegal Product Type");
+    return FATAL;
   }
+  const int16_t count = region.count;
   if (count <= 0) return SUCCESS;
   std::vector<float> values;
   try {
@@ -221,8 +209,8 @@ FunctionStatus Config__getPeltierNoise(const Config* config, const FSR1* fsr1, c
     logLine("Config", "5.7__2530", FATAL, KIND_ALLOCATE, "memory for peltier");
     return FATAL;
   }
-  if (FPA__GetPeltier(config->Level_1_ProductStream, config->ProductType, sph1, start, size, count,
-                      values.data(), convert) != SUCCESS) {
+  if (FPA__GetPeltier(config->Level_1_ProductStream, config->ProductType, sph1, region.start,
+                      region.recordSize, count, values.data(), convert) != SUCCESS) {
     logLine("Config", "5.7__2543", FATAL, KIND_NONE, "error getting Peltier value of BAND_1A");
     return FATAL;
   }

@@ -43,13 +43,6 @@ off_t recordPos(off_t regionStart, int32_t recordSize, long index) {
   return FSR1__RecordPos(regionStart, recordSize, index);
 }
 
-FunctionStatus readHistoryRecord(FILE* stream, int productType, off_t pos, int recordSize,
-                                 UTC* utc, MeasurementRecord* record, int convert) {
-  if (productType == PRODUCT_EARTHSHINE)
-    return PCD__ReadTime(stream, pos, recordSize, utc, record, convert);
-  return SMCD__ReadTime(stream, pos, recordSize, utc, record, convert);
-}
-
 }  // namespace
 
 FunctionStatus EDR__Init(const Config* config, int pass, EDR* edr) {
@@ -189,16 +182,17 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
   edr->HistoryUsed = 0;
 
   const int type = edr->ProductType;
+  const ReadTimeCallback readTime = Level_1_Product__timeReader(type);
   for (int r = first; r < n; ++r) {
-    if (type != PRODUCT_EARTHSHINE && type != PRODUCT_SUN && type != PRODUCT_MOON) {
+    if (readTime == nullptr) {
       logRead("EDR", "5.3__2081", FATAL, KIND_NONE, "Illegal product type");
       return FATAL;
     }
     UTC time;
     MeasurementRecord record;
     const off_t pos = recordPos(config->FilePosPCD, config->RecordSizePCD, r);
-    if (readHistoryRecord(config->Level_1_ProductStream, type, pos, config->RecordSizePCD, &time,
-                          &record, convert) != SUCCESS) {
+    if (readTime(config->Level_1_ProductStream, pos, config->RecordSizePCD, &time, &record,
+                 convert) != SUCCESS) {
       logRead("EDR", "5.3__2090", FATAL, KIND_READ,
               "PCD or SCD or MCD of history from Level 1 Product file");
       return FATAL;
@@ -223,8 +217,10 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
   return result;
 }
 
-FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, const Config* config,
-                                                   const Level_1_Product* product, int convert) {
+FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const Config* config,
+                                                   const Level_1_Product* product, int convert,
+                                                   bool* gridWithoutMemory) {
+  if (gridWithoutMemory) *gridWithoutMemory = false;
   const int n = edr->DR.MeasurementNumber;
   const int type = edr->ProductType;
   PixelPar& pixelPar = edr->PixelPar;
@@ -246,6 +242,12 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, const Config* confi
   if (pixelPar.SpectralCalibrationIndex < 0 || pixelPar.SpectralCalibrationIndex >= fcd.Nspec) {
     logRead("EDR", "5.3__831", FATAL, KIND_NONE,
             "PCD or SCD or MCD, Spectral Calibration Parameter Index out of range");
+    return FATAL;
+  }
+  // The wavelengths of the measurement's set, computed when a measurement
+  // first names it.
+  if (Grids__ensure(grids, &fcd, pixelPar.SpectralCalibrationIndex) != SUCCESS) {
+    if (gridWithoutMemory) *gridWithoutMemory = true;
     return FATAL;
   }
   if (pixelPar.LeakageParameterIndex < 0 || pixelPar.LeakageParameterIndex >= fcd.Nleak) {

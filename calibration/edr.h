@@ -12,6 +12,7 @@
 #include "calibration/run_config.h"
 #include "product/auxiliary.h"
 #include "product/band_data.h"
+#include "product/grids.h"
 #include "product/level_1_product.h"
 #include "product/pixel_par.h"
 #include "support/status.h"
@@ -59,9 +60,13 @@ FunctionStatus DR__Init(DR* dr);
 void EDR__clearHistory(EDR* edr);
 
 // Reads measurement edr->DR.MeasurementNumber: its parameter record, every
-// band of each channel that holds a selected present band, and its history.
-FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, const Config* config,
-                                                   const Level_1_Product* product, int convert);
+// band of each channel that holds a selected present band, and its history;
+// the grid of its spectral calibration set is computed in `grids` right
+// after its index is checked. When that grid gets no memory (its own line
+// written), *gridWithoutMemory is set, when given.
+FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const Config* config,
+                                                   const Level_1_Product* product, int convert,
+                                                   bool* gridWithoutMemory = nullptr);
 // Co-adding factor (1, 2 or 4) of band b under the measurement's average
 // mode and integration status.
 int16_t GetAverageFactor(int band, int averageMode, IntegrationStatus status);

@@ -16,7 +16,6 @@
 #include "extract/output_file.h"
 #include "extract/selection.h"
 #include "product/level_1_product.h"
-#include "product/measurement.h"
 #include "support/file_util.h"
 #include "support/log.h"
 #include "support/text.h"
@@ -168,55 +167,44 @@ FunctionStatus openSideFiles(Config* config, const Level_1_Product* product, Sid
   return SUCCESS;
 }
 
-// Region positions of the file structure record.
-struct Regions {
-  off_t pcd = 0, scd = 0, mcd = 0, bandData = 0;
-};
-
 // Selection in the region of the type (0, 1 or 2) with the extraction loop
 // after it.
-FunctionStatus extractSpectra(Config* config, Level_1_Product* product, int type,
-                              const Regions& at, int convert, LoopFlags flags) {
-  // Per type: region, callback, and the ids of the selection and
-  // extraction failure lines.
-  struct Work {
-    ReadTimeCallback readTime;
-    off_t start;
-    int16_t count;
-    int32_t size;
+FunctionStatus extractSpectra(Config* config, Level_1_Product* product, int type, int convert,
+                              LoopFlags flags) {
+  // Per type: the ids of the selection and extraction failure lines.
+  struct Lines {
     const char* selectionId;
     const char* extractionId;
     const char* extractionText;
   };
-  const FSR1& fsr = product->FSR1;
-  const Work work[3] = {
-      {PCD__ReadTime, at.pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size, "5.7__1401", "5.7__1413",
-       "Extract Product"},
-      {SMCD__ReadTime, at.scd, fsr.NoOf_SCD_Rec, fsr.SCD_Size, "5.7__1431", "5.7__1443",
-       "Sun Product"},
-      {SMCD__ReadTime, at.mcd, fsr.NoOf_MCD_Rec, fsr.MCD_Size, "5.7__1461", "5.7__1474",
-       "Moon Product"},
+  const Lines lines[3] = {
+      {"5.7__1401", "5.7__1413", "Extract Product"},
+      {"5.7__1431", "5.7__1443", "Sun Product"},
+      {"5.7__1461", "5.7__1474", "Moon Product"},
   };
-  const Work& w = work[type];
+  const Lines& l = lines[type];
+  const FSR1& fsr = product->FSR1;
+  const ProductRegion r = Level_1_Product__region(&fsr, type);
   // A region without records (WARNING) fails the run like a failed
   // selection.
-  if (Config__init(config, type, w.readTime, w.start, w.count, w.size, at.bandData,
-                   fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, convert) != SUCCESS) {
-    fatal(w.selectionId, KIND_NONE, "Cannot find the required pixel range in the level 1 product");
+  if (Config__init(config, type, r.readTime, r.start, r.count, r.recordSize,
+                   Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
+                   convert) != SUCCESS) {
+    fatal(l.selectionId, KIND_NONE, "Cannot find the required pixel range in the level 1 product");
     return FATAL;
   }
   if (Config__extractSpectra(config, product, convert, &flags) != SUCCESS) {
-    fatal(w.extractionId, KIND_WRITE, w.extractionText);
+    fatal(l.extractionId, KIND_WRITE, l.extractionText);
     return FATAL;
   }
   return SUCCESS;
 }
 
-FunctionStatus geolocationListing(Config* config, Level_1_Product* product, const Regions& at,
-                                  int convert) {
+FunctionStatus geolocationListing(Config* config, Level_1_Product* product, int convert) {
   const FSR1& fsr = product->FSR1;
-  if (Config__init(config, PRODUCT_EARTHSHINE, PCD__ReadTime, at.pcd, fsr.NoOf_PCD_Rec,
-                   fsr.PCD_Size, at.bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
+  const ProductRegion r = Level_1_Product__region(&fsr, PRODUCT_EARTHSHINE);
+  if (Config__init(config, PRODUCT_EARTHSHINE, r.readTime, r.start, r.count, r.recordSize,
+                   Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
                    convert) != SUCCESS) {
     fatal("5.7__1507", KIND_NONE, "Cannot find the required pixel range in the level 1 product");
     return FATAL;
@@ -231,13 +219,11 @@ FunctionStatus geolocationListing(Config* config, Level_1_Product* product, cons
 
 FunctionStatus work(Config* config, Level_1_Product* product, int type, int convert,
                     LoopFlags flags) {
-  Regions at;
-  FSR1__GetFilePos(&product->FSR1, &at.pcd, &at.scd, &at.mcd, &at.bandData);
   switch (type) {
     case PRODUCT_EARTHSHINE:
     case PRODUCT_SUN:
     case PRODUCT_MOON:
-      return extractSpectra(config, product, type, at, convert, flags);
+      return extractSpectra(config, product, type, convert, flags);
     case PRODUCT_INFO:
       if (Level_1_Product__showExtractInfo(product, stdout, config->Level_1_ProductStream,
                                            convert) != SUCCESS) {
@@ -246,7 +232,7 @@ FunctionStatus work(Config* config, Level_1_Product* product, int type, int conv
       }
       return SUCCESS;
     case PRODUCT_GEOLOCATION:
-      return geolocationListing(config, product, at, convert);
+      return geolocationListing(config, product, convert);
     default:
       return SUCCESS;  // no work
   }

@@ -16,11 +16,11 @@
 #include "calibration/sdr.h"
 #include "extract/extract_file.h"
 #include "extract/extract_header.h"
-#include "extract/grids_in_use.h"
 #include "extract/out_of_memory.h"
 #include "extract/output_file.h"
 #include "extract/selection.h"
 #include "extract/solar_block.h"
+#include "product/grids.h"
 #include "support/log.h"
 #include "support/text.h"
 
@@ -146,7 +146,7 @@ struct Run {
   Level_1_Product* product;
   int convert;
   LoopFlags* flags;
-  GridsInUse grids;
+  Grids grids;
   DegradationParameter parameters{};
   ChainState chain{};
   std::unique_ptr<SDR> sdr = std::make_unique<SDR>();
@@ -195,7 +195,7 @@ FunctionStatus prepare(Run& run) {
     c->FirstMeasPixelFile = -1;
     c->LastMeasPixelFile = -1;
   }
-  if (GridsInUse__prepare(&run.grids, c, p) != SUCCESS) return FATAL;
+  if (Grids__init(&run.grids, &run.fcd()) != SUCCESS) return FATAL;
   if (prepareParameterFile(run) != SUCCESS) return FATAL;
   // A ghost that would mirror outside its row is refused before anything
   // is calibrated or any side file is made.
@@ -300,8 +300,7 @@ FunctionStatus measurement(Run& run, int j, GroupLine* line) {
   Config* c = run.config;
   EDR* edr = run.edr.get();
   edr->DR.MeasurementNumber = j;
-  if (GridsInUse__ensure(&run.grids, c, run.product, j, run.convert) != SUCCESS ||
-      EDR__process(edr, run.grids.view(), c, run.product, run.sdr->Irradiance, &run.chain,
+  if (EDR__process(edr, &run.grids, c, run.product, run.sdr->Irradiance, &run.chain,
                    &run.parameters, run.convert) != SUCCESS) {
     fatal("5.7__2135", KIND_NONE, "Cannot process EDR in extract level 1 product");
     return FATAL;
@@ -316,7 +315,7 @@ FunctionStatus measurement(Run& run, int j, GroupLine* line) {
       }
       run.flags->groupLinePending = 0;
     }
-    if (EDR__write(edr, run.grids.view(), c, &run.fcd(), line, &run.chain) != SUCCESS) {
+    if (EDR__write(edr, &run.grids, c, &run.fcd(), line, &run.chain) != SUCCESS) {
       fatal("5.7__2205", KIND_WRITE, "EDR in extract level 1 product");
       return FATAL;
     }

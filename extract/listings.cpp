@@ -4,6 +4,7 @@
 
 #include "extract/extract_file.h"
 #include "extract/selection.h"
+#include "product/level_1_product.h"
 #include "product/measurement.h"
 #include "product/pixel_par.h"
 #include "product/pir_fsr1.h"
@@ -27,13 +28,10 @@ bool utcText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
   return false;
 }
 
-struct Region {
+// The headings and lines of one region in the listing.
+struct RegionText {
   const char* name;  // in the headings
   const char* countHeading;
-  ReadTimeCallback readTime;
-  off_t start;
-  int16_t count;
-  int32_t size;
   const char* rangeId;
   const char* rangeText;
   const char* firstId;
@@ -42,13 +40,13 @@ struct Region {
 
 // Temporal coverage (when the region holds records) and record count of one
 // region.
-FunctionStatus showRegion(const Region& r, FILE* out, FILE* productStream, int convert,
-                          FunctionStatus* status) {
+FunctionStatus showRegion(const ProductRegion& r, const RegionText& t, FILE* out,
+                          FILE* productStream, int convert, FunctionStatus* status) {
   if (r.count >= 1) {
     UTC first, last;
-    if (PCD__getTimeRange(productStream, r.readTime, r.start, r.count, r.size, &first, &last,
+    if (PCD__getTimeRange(productStream, r.readTime, r.start, r.count, r.recordSize, &first, &last,
                           convert) != SUCCESS) {
-      logLine(LOG_EXTRACT_DATA, "Level_1_Product", r.rangeId, FATAL, KIND_READ, r.rangeText);
+      logLine(LOG_EXTRACT_DATA, "Level_1_Product", t.rangeId, FATAL, KIND_READ, t.rangeText);
       return FATAL;
     }
     // The first measurement began 1.5 s before its time stamp.
@@ -56,19 +54,19 @@ FunctionStatus showRegion(const Region& r, FILE* out, FILE* productStream, int c
     UTC_Sub(first, UTC{0, 1500}, &begin);
     char beginText[UTC_TEXT_SIZE], lastText[UTC_TEXT_SIZE];
     if (!utcText(begin, beginText)) {
-      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", r.firstId, ERROR, KIND_NONE,
+      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.firstId, ERROR, KIND_NONE,
               "convert UTC date of the first measurement pixel");
       *status = ERROR;
     }
     if (!utcText(last, lastText)) {
-      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", r.lastId, ERROR, KIND_NONE,
+      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.lastId, ERROR, KIND_NONE,
               "convert UTC date of the last measurement pixel");
       *status = ERROR;
     }
-    fprintf(out, "Temporal Coverage %s\n", r.name);
+    fprintf(out, "Temporal Coverage %s\n", t.name);
     fprintf(out, "%s to %s\n\n", beginText, lastText);
   }
-  fprintf(out, "%s\n", r.countHeading);
+  fprintf(out, "%s\n", t.countHeading);
   fprintf(out, "%1d\n\n", r.count);
   return SUCCESS;
 }
@@ -112,20 +110,19 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
   fprintf(out, "%05u %s %09u\n\n", sph.TimeCor.OrbitNumber, corText, sph.TimeCor.SBT);
 
   const FSR1& fsr = product->FSR1;
-  off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
-  FSR1__GetFilePos(&fsr, &startPCD, &startSCD, &startMCD, &startBandData);
-  const Region regions[3] = {
-      {"Earth", "Number of Earthshine Measurement Pixels", PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec,
-       fsr.PCD_Size, "5.2__271", "time range of PCD from Level 1 Product file", "5.2__286",
-       "5.2__294"},
-      {"Sun", "Number of Sun Measurements", SMCD__ReadTime, startSCD, fsr.NoOf_SCD_Rec, fsr.SCD_Size,
-       "5.2__320", "time range of SCD from Level 1 Product file", "5.2__335", "5.2__343"},
-      {"Moon", "Number of Moon Measurements", SMCD__ReadTime, startMCD, fsr.NoOf_MCD_Rec,
-       fsr.MCD_Size, "5.2__370", "time range of MCD from Level 1 Product file", "5.2__385",
-       "5.2__393"},
+  // Earthshine, sun and moon, in the order of their product types.
+  const RegionText texts[3] = {
+      {"Earth", "Number of Earthshine Measurement Pixels", "5.2__271",
+       "time range of PCD from Level 1 Product file", "5.2__286", "5.2__294"},
+      {"Sun", "Number of Sun Measurements", "5.2__320", "time range of SCD from Level 1 Product file",
+       "5.2__335", "5.2__343"},
+      {"Moon", "Number of Moon Measurements", "5.2__370",
+       "time range of MCD from Level 1 Product file", "5.2__385", "5.2__393"},
   };
-  for (const Region& r : regions)
-    if (showRegion(r, out, productStream, convert, &status) != SUCCESS) return FATAL;
+  for (int type = 0; type < 3; ++type)
+    if (showRegion(Level_1_Product__region(&fsr, type), texts[type], out, productStream, convert,
+                   &status) != SUCCESS)
+      return FATAL;
 
   fprintf(out,
           "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n");

@@ -14,8 +14,6 @@
 #include "extract/selection.h"
 #include "fuzz/scratch.h"
 #include "product/level_1_product.h"
-#include "product/measurement.h"
-#include "product/pir_fsr1.h"
 #include "support/file_util.h"
 
 namespace {
@@ -66,22 +64,12 @@ void select(const std::vector<const char*>& options, const Level_1_Product& prod
   config->Level_1_ProductStream = stream;
   config->ProductSize = productSize;
 
-  off_t startPCD = 0, startSCD = 0, startMCD = 0, startBandData = 0;
   const FSR1& fsr = product.FSR1;
-  FSR1__GetFilePos(&fsr, &startPCD, &startSCD, &startMCD, &startBandData);
-  struct Region {
-    ReadTimeCallback readTime;
-    off_t start;
-    int16_t count;
-    int32_t size;
-  };
-  const Region regions[3] = {{PCD__ReadTime, startPCD, fsr.NoOf_PCD_Rec, fsr.PCD_Size},
-                             {SMCD__ReadTime, startSCD, fsr.NoOf_SCD_Rec, fsr.SCD_Size},
-                             {SMCD__ReadTime, startMCD, fsr.NoOf_MCD_Rec, fsr.MCD_Size}};
   const int regionType = type == PRODUCT_GEOLOCATION ? PRODUCT_EARTHSHINE : type;
-  const Region& r = regions[regionType];
-  if (Config__init(config.get(), regionType, r.readTime, r.start, r.count, r.size, startBandData,
-                   fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1) == SUCCESS &&
+  const ProductRegion r = Level_1_Product__region(&fsr, regionType);
+  if (Config__init(config.get(), regionType, r.readTime, r.start, r.count, r.recordSize,
+                   Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
+                   1) == SUCCESS &&
       type == PRODUCT_GEOLOCATION)
     Config__extractGLRInfoShow(fuzz::sink(), config.get(), &product.SPH1, PRODUCT_EARTHSHINE, 1);
 }

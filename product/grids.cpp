@@ -1,6 +1,8 @@
 #include "product/grids.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "product/record_io.h"
 #include "support/single_precision.h"
@@ -20,6 +22,11 @@ T powerSum(T x, const T* coefficient, int16_t count) {
     power = power * x;
   }
   return sum;
+}
+
+FunctionStatus noMemory() {
+  logLine("skarv", "5.2__85", FATAL, KIND_ALLOCATE, "for Grids");
+  return FATAL;
 }
 
 }  // namespace
@@ -45,31 +52,42 @@ void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int1
   }
 }
 
-FunctionStatus FCD__calculateGrids(const FCD* fcd, Grids* grids) {
-  grids->count = fcd->Nspec;
-  grids->wavelength = nullptr;
-  grids->set = nullptr;
-  if (grids->count == 0) return SUCCESS;
-  // A negative count never reaches the allocator.
-  if (grids->count > 0)
-    grids->wavelength = static_cast<float*>(
-        malloc(static_cast<size_t>(grids->count) * DETECTOR_PIXELS * sizeof(float)));
-  if (grids->wavelength == nullptr || fcd->SpectralC == nullptr) {
-    free(grids->wavelength);
-    grids->wavelength = nullptr;
-    logLine("skarv", "5.2__85", FATAL, KIND_ALLOCATE, "for Grids");
-    return FATAL;
-  }
-  // Every pixel of every channel: the band ranges get exactly the values of
-  // the per-band evaluation, and rows resampled as a whole hold wavelengths
-  // throughout.
-  for (int i = 0; i < grids->count; ++i) SpectralC__fillGrid(&fcd->SpectralC[i], Grids__row(grids, i, 0));
-  return SUCCESS;
-}
-
 void SpectralC__fillGrid(const SpectralC* set, float* grid) {
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) {
     float* row = grid + c * PIXELS_PER_CHANNEL;
     for (int16_t p = 0; p < PIXELS_PER_CHANNEL; ++p) row[p] = SpectralC__GetWavelength(set, c, p);
   }
+}
+
+FunctionStatus Grids__init(Grids* grids, const FCD* fcd) {
+  grids->count = fcd->Nspec;
+  grids->grid.clear();
+  // A negative count never reaches the allocator.
+  if (fcd->Nspec < 0 || (fcd->Nspec > 0 && fcd->SpectralC == nullptr)) return noMemory();
+  if (fcd->Nspec == 0) return SUCCESS;
+  try {
+    grids->grid.resize(static_cast<size_t>(fcd->Nspec));
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
+  return Grids__ensure(grids, fcd, fcd->SpectralCalibrationIndex);
+}
+
+FunctionStatus Grids__ensure(Grids* grids, const FCD* fcd, int set) {
+  if (set < 0 || static_cast<size_t>(set) >= grids->grid.size()) return FATAL;
+  std::unique_ptr<float[]>& grid = grids->grid[static_cast<size_t>(set)];
+  if (grid) return SUCCESS;
+  try {
+    grid.reset(new float[DETECTOR_PIXELS]);
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
+  SpectralC__fillGrid(&fcd->SpectralC[set], grid.get());
+  return SUCCESS;
+}
+
+void Grids__noRow(int set, int channel) {
+  std::fprintf(stderr, "skarv: wavelength row %d of spectral set %d asked for before the set was computed\n",
+               channel, set);
+  std::abort();
 }

@@ -4,6 +4,7 @@
 
 #include "product/band_data.h"
 #include "product/measurement.h"
+#include "product/pixel_par.h"
 #include "product/record_io.h"
 #include "support/band.h"
 #include "support/text.h"
@@ -190,4 +191,31 @@ FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* strea
   if (!checkBandConfiguration(fcd)) return FATAL;
   if (!checkRegions(product->FSR1, fcd, fcdEnd)) return FATAL;
   return SUCCESS;
+}
+
+ReadTimeCallback Level_1_Product__timeReader(int type) {
+  switch (type) {
+    case PIXEL_EARTHSHINE:
+      return PCD__ReadTime;
+    case PIXEL_SUN:
+    case PIXEL_MOON:
+      return SMCD__ReadTime;
+    default:
+      return nullptr;
+  }
+}
+
+ProductRegion Level_1_Product__region(const FSR1* fsr, int type) {
+  off_t start[3], bandData;
+  FSR1__GetFilePos(fsr, &start[0], &start[1], &start[2], &bandData);
+  const int16_t count[3] = {fsr->NoOf_PCD_Rec, fsr->NoOf_SCD_Rec, fsr->NoOf_MCD_Rec};
+  const int32_t size[3] = {fsr->PCD_Size, fsr->SCD_Size, fsr->MCD_Size};
+  if (type < 0 || type > 2) return ProductRegion{0, 0, 0, nullptr};
+  return ProductRegion{start[type], count[type], size[type], Level_1_Product__timeReader(type)};
+}
+
+off_t Level_1_Product__bandDataStart(const FSR1* fsr) {
+  off_t startPCD, startSCD, startMCD, bandData;
+  FSR1__GetFilePos(fsr, &startPCD, &startSCD, &startMCD, &bandData);
+  return bandData;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "product/level_1_product.h"
 #include "product/record_io.h"
 
 namespace {
@@ -28,27 +29,23 @@ void copyCommon(const Record& r, UTC utc, const SPH1* sph, PixelPar* p) {
 FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const SPH1* sph,
                              unsigned productType, int measurementNumber, PixelPar* pixelPar,
                              int convert) {
+  const ReadTimeCallback readTime = Level_1_Product__timeReader(static_cast<int>(productType));
+  if (readTime == nullptr) {
+    fatal("5.1__231", KIND_NONE, "Illegal product type");
+    return FATAL;
+  }
   UTC utc;
-  if (productType == PIXEL_EARTHSHINE) {
-    MeasurementRecord record;
-    if (PCD__ReadTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
+  MeasurementRecord record;
+  if (readTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
+    if (productType == PIXEL_EARTHSHINE)
       fatal("5.1__205", KIND_READ, "PCD from level 1 product file");
-      return FATAL;
-    }
-    return PixelPar__Init(sph, measurementNumber, productType, &std::get<PCD>(record), recordSize,
-                          pixelPar);
-  }
-  if (productType == PIXEL_SUN || productType == PIXEL_MOON) {
-    MeasurementRecord record;
-    if (SMCD__ReadTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
+    else
       fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
-      return FATAL;
-    }
-    return PixelPar__Init(sph, measurementNumber, productType, &std::get<SMCD>(record), recordSize,
-                          pixelPar);
+    return FATAL;
   }
-  fatal("5.1__231", KIND_NONE, "Illegal product type");
-  return FATAL;
+  const void* held = productType == PIXEL_EARTHSHINE ? static_cast<const void*>(&std::get<PCD>(record))
+                                                     : &std::get<SMCD>(record);
+  return PixelPar__Init(sph, measurementNumber, productType, held, recordSize, pixelPar);
 }
 
 FunctionStatus PixelPar__Init(const SPH1* sph, int measurementNumber, unsigned productType,

@@ -1,6 +1,7 @@
 // Shared set-up of the calibration tests: a built product read into memory
-// with the run part of a configuration filled as the driver fills it, and a
-// product stream that records every read it serves.
+// with the run part of a configuration filled as the driver fills it and the
+// grids made as the extraction loop makes them, and a product stream that
+// records every read it serves.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "calibration/run_config.h"
+#include "product/grids.h"
 #include "product/level_1_product.h"
 #include "product/pir_fsr1.h"
 #include "tests/product/product_test_util.h"
@@ -79,32 +81,32 @@ class CountingStream {
   std::vector<Read> reads_;
 };
 
-// A product opened for a run of one product type: its static part in memory
-// and the run part of the configuration (stream, region, band blocks, every
-// band selected, the whole region as the selection).
+// A product opened for a run of one product type: its static part in memory,
+// its grids (the fixed data's set computed) and the run part of the
+// configuration (stream, region, band blocks, every band selected, the whole
+// region as the selection). status is that of the read and the grids.
 struct OpenProduct {
   BuiltProduct built;
   std::unique_ptr<CountingStream> file;
   Level_1_ProductPtr product = newProduct();
+  Grids grids;
   Config config{};
   FunctionStatus status = FATAL;
 
   OpenProduct(BuiltProduct b, int productType) : built(std::move(b)) {
     status = readStatic(built, product.get());
+    if (status == SUCCESS) status = Grids__init(&grids, &product->FCD);
     file = std::make_unique<CountingStream>(built.bytes);
     const FSR1& fsr = product->FSR1;
-    off_t start[3], bandData;
-    FSR1__GetFilePos(&fsr, &start[0], &start[1], &start[2], &bandData);
-    FSR1__GetBandFilePos(&fsr, bandData, config.FilePos_SD);
-    const int16_t counts[3] = {fsr.NoOf_PCD_Rec, fsr.NoOf_SCD_Rec, fsr.NoOf_MCD_Rec};
-    const int32_t sizes[3] = {fsr.PCD_Size, fsr.SCD_Size, fsr.MCD_Size};
+    FSR1__GetBandFilePos(&fsr, Level_1_Product__bandDataStart(&fsr), config.FilePos_SD);
     config.ProductType = productType;
     config.Level_1_ProductStream = file->stream();
     if (productType >= 0 && productType <= 2) {
-      config.FilePosPCD = start[productType];
-      config.RecordSizePCD = sizes[productType];
+      const ProductRegion region = Level_1_Product__region(&fsr, productType);
+      config.FilePosPCD = region.start;
+      config.RecordSizePCD = region.recordSize;
       config.FirstMeasPixel = 0;
-      config.LastMeasPixel = counts[productType] - 1;
+      config.LastMeasPixel = region.count - 1;
     }
     config.StartBand = 0;
     config.EndBand = NUMBER_OF_BANDS - 1;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -55,28 +54,22 @@ inline constexpr float FLAT_IRRADIANCE = 250.0f;
 // One run over a built product.
 struct ChainRun {
   OpenProduct op;
-  Grids grids{};
   std::unique_ptr<EDR> edr = std::make_unique<EDR>();
   std::unique_ptr<ChainState> state = std::make_unique<ChainState>();
   DegradationParameter parameters{};
   std::unique_ptr<DetectorRows> irradiance = std::make_unique<DetectorRows>();
-  FunctionStatus gridStatus = FATAL;
 
   // switches: the letters of -c, as the option parser takes them.
   ChainRun(BuiltProduct built, int productType, const char* switches)
       : op(std::move(built), productType) {
     Filter__setCalibration(&op.config, switches, productType);
-    gridStatus = FCD__calculateGrids(&op.product->FCD, &grids);
     for (DetectorRow& row : *irradiance) row.fill(FLAT_IRRADIANCE);
     EDR__Init(&op.config, -1, edr.get());
-  }
-  ~ChainRun() {
-    if (grids.count > 0) free(grids.wavelength);
   }
   ChainRun(const ChainRun&) = delete;
   ChainRun& operator=(const ChainRun&) = delete;
 
-  bool ready() const { return op.status == SUCCESS && gridStatus == SUCCESS; }
+  bool ready() const { return op.status == SUCCESS; }
 
   void setSwitches(const char* switches) {
     Filter__setCalibration(&op.config, switches, op.config.ProductType);
@@ -86,7 +79,7 @@ struct ChainRun {
   // extraction loop does.
   FunctionStatus process(int n) {
     edr->DR.MeasurementNumber = n;
-    const FunctionStatus status = EDR__process(edr.get(), &grids, &op.config, op.product.get(),
+    const FunctionStatus status = EDR__process(edr.get(), &op.grids, &op.config, op.product.get(),
                                                *irradiance, state.get(), &parameters, 1);
     EDR__clearHistory(edr.get());
     return status;
@@ -96,12 +89,12 @@ struct ChainRun {
   FunctionStatus read(int n) {
     edr->DR.MeasurementNumber = n;
     DR__Init(&edr->DR);
-    return EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.config, op.product.get(), 1);
+    return EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(), 1);
   }
 
   // The calibration of the measurement read last.
   FunctionStatus calibrate(CalibrationWork* work) {
-    return EDR__calibrate(edr.get(), &grids, &op.config, &op.product->FCD, state.get(),
+    return EDR__calibrate(edr.get(), &op.grids, &op.config, &op.product->FCD, state.get(),
                           &parameters, *irradiance, work);
   }
 

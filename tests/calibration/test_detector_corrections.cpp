@@ -549,7 +549,7 @@ TEST(DetectorCorrections, PresetMeasurementWorkedByHand) {
   auto edr = std::make_unique<EDR>();
   EDR__Init(&op.config, -1, edr.get());
   edr->DR.MeasurementNumber = 1;
-  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.config, op.product.get(), 1), SUCCESS);
+  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(), 1), SUCCESS);
   const FCD& fcd = op.product->FCD;
   const BandTable bands = BandTable__of(&fcd);
   DR& dr = edr->DR;

@@ -36,7 +36,7 @@ std::unique_ptr<EDR> newEdr(const Config& config) {
 
 FunctionStatus readMeasurement(OpenProduct& op, EDR& edr, int n) {
   edr.DR.MeasurementNumber = n;
-  return EDR__getSpectrumDataLevel_1_Product(&edr, &op.config, op.product.get(), 1);
+  return EDR__getSpectrumDataLevel_1_Product(&edr, &op.grids, &op.config, op.product.get(), 1);
 }
 
 void selectOnly(Config& config, std::initializer_list<int> bands) {
@@ -606,7 +606,7 @@ TEST(EdrHistory, FailuresOfTheHistory) {
     EDR__clearHistory(edr.get());
     edr->DR.MeasurementNumber = 3;
     LogCapture log;
-    EXPECT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &moved, op.product.get(), 1), FATAL);
+    EXPECT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &moved, op.product.get(), 1), FATAL);
     EXPECT_EQ(linesOf(log), (std::vector<std::string>{
                                 "5.2__101 Can't read PCD of history from Level 1 Product file (fseek)",
                                 "5.3__2090 Can't read PCD or SCD or MCD of history from Level 1 Product file",

@@ -47,7 +47,7 @@ BuiltProduct product() {
 
 FunctionStatus readMeasurement(OpenProduct& op, EDR& edr, int n) {
   edr.DR.MeasurementNumber = n;
-  return EDR__getSpectrumDataLevel_1_Product(&edr, &op.config, op.product.get(), 1);
+  return EDR__getSpectrumDataLevel_1_Product(&edr, &op.grids, &op.config, op.product.get(), 1);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ struct OnePixel {
     run->edr->DR.Signal[CH][P] = v;
   }
   FunctionStatus errors() {
-    return EDR__CalculateErrors(run->op.config.bandself, switches, &run->fcd(), &run->grids,
+    return EDR__CalculateErrors(run->op.config.bandself, switches, &run->fcd(), &run->op.grids,
                                 run->edr.get(), *work);
   }
   float e1() const { return run->edr->DR.Error1[CH][P]; }
@@ -273,7 +273,7 @@ TEST(ErrorModel, NegativeValuesAreFlaggedUnlessAnEarlierStepFlaggedThem) {
   // Absent bands are not visited.
   dr.BandPresent[BAND_4] = 0;
   dr.Signal[3][7] = -1.0f;
-  EXPECT_EQ(EDR__calculateErrorsAndFlags(px.run->edr.get(), &px.run->grids,
+  EXPECT_EQ(EDR__calculateErrorsAndFlags(px.run->edr.get(), &px.run->op.grids,
                                          px.run->op.config.bandself, px.switches, &px.run->fcd(),
                                          *px.work),
             SUCCESS);

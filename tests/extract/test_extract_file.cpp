@@ -407,9 +407,8 @@ struct HandMeasurement {
   ConfigPtr config = earthshineConfig();
   std::unique_ptr<FCD> fcd = std::make_unique<FCD>();
   std::unique_ptr<EDR> edr = std::make_unique<EDR>();
-  std::vector<float> wavelengths = std::vector<float>(2 * DETECTOR_PIXELS);
   SpectralC sets[2]{};
-  Grids grids{2, nullptr};
+  Grids grids;
   ChainState state{};
 
   HandMeasurement() {
@@ -418,12 +417,15 @@ struct HandMeasurement {
     for (int b = 0; b < 10; ++b) fcd->BCR[b] = bcr[b];
     sets[1].SpectralError[0] = 0.125;
     sets[1].SpectralError[1] = 0.5;
+    for (int c = 0; c < 4; ++c) {
+      sets[1].coefficient[c][0] = 100.0 * (c + 1);
+      sets[1].coefficient[c][1] = 0.25;
+    }
     fcd->Nspec = 2;
     fcd->SpectralC = sets;
-    for (int c = 0; c < 4; ++c)
-      for (int p = 0; p < 1024; ++p)
-        wavelengths[DETECTOR_PIXELS + 1024 * c + p] = 100.0f * (c + 1) + 0.25f * p;
-    grids.wavelength = wavelengths.data();
+    // The fixed data's set 0, then the measurement's, as its reading has it.
+    EXPECT_EQ(Grids__init(&grids, fcd.get()), SUCCESS);
+    EXPECT_EQ(Grids__ensure(&grids, fcd.get(), 1), SUCCESS);
 
     EDR& e = *edr;
     e.ProductType = PRODUCT_EARTHSHINE;

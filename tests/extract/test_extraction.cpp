@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "expected_texts.h"
+#include "calibration/edr.h"
 #include "extract/config.h"
 #include "extract/driver.h"
 #include "extract/extraction_loop.h"
-#include "extract/grids_in_use.h"
+#include "extract/options.h"
 #include "extract/selection.h"
+#include "product/grids.h"
 #include "product/level_1_product.h"
-#include "product/pir_fsr1.h"
 #include "run_program.h"
 #include "support/band.h"
 #include "tests/testsupport/calibration_preset.h"
@@ -677,8 +678,10 @@ TEST_F(Extraction, QualityAssuranceStepOfTheLargestInt) {
 }
 
 // Grids of the sets in use: a product of three spectral sets whose fixed
-// data name set 2 and whose measurement 1 names set 1.
-TEST(GridsInUse, OnlyTheSetsMetAreComputed) {
+// data name set 2 and whose measurement 1 names set 1. The grids hold the
+// fixed data's set; the reading of each measurement, as the loop reads it,
+// adds the set it names.
+TEST(GridsInUse, OnlyTheSetsNamedAreComputed) {
   skarv_test::ProductDesc d = skarv_test::calibrationProduct();
   d.fcd.spectral.resize(3, d.fcd.spectral[0]);
   d.fcd.spectral[1].coefficient[2][0] = 1000.0;
@@ -692,28 +695,34 @@ TEST(GridsInUse, OnlyTheSetsMetAreComputed) {
   Level_1_ProductPtr p(Level_1_Product__new());
   ASSERT_EQ(Level_1_Product__readStatic(p.get(), stream, 1), SUCCESS);
   ConfigPtr c(Config__new());
+  Filter__setDefaultValues(c.get(), PRODUCT_EARTHSHINE);
   c->Level_1_ProductStream = stream;
-  c->ProductType = PRODUCT_EARTHSHINE;
-  off_t pcd, scd, mcd, bandData;
-  FSR1__GetFilePos(&p->FSR1, &pcd, &scd, &mcd, &bandData);
-  c->FilePosPCD = pcd;
-  c->RecordSizePCD = p->FSR1.PCD_Size;
-  GridsInUse g;
-  ASSERT_EQ(GridsInUse__prepare(&g, c.get(), p.get()), SUCCESS);
-  EXPECT_EQ(g.view()->count, 3);
-  EXPECT_EQ(g.table[0], nullptr);
-  EXPECT_EQ(g.table[1], nullptr);
-  ASSERT_NE(g.table[2], nullptr);
-  ASSERT_EQ(GridsInUse__ensure(&g, c.get(), p.get(), 0, 1), SUCCESS);
-  EXPECT_EQ(g.storage.size(), 1u) << "measurement 0 names the fixed data's set";
-  ASSERT_EQ(GridsInUse__ensure(&g, c.get(), p.get(), 1, 1), SUCCESS);
-  ASSERT_NE(g.table[1], nullptr);
-  EXPECT_EQ(g.storage.size(), 2u);
-  EXPECT_EQ(g.table[0], nullptr) << "no measurement names set 0";
+  const FSR1& fsr = p->FSR1;
+  const ProductRegion earth = Level_1_Product__region(&fsr, PRODUCT_EARTHSHINE);
+  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count, earth.recordSize,
+                         Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
+            SUCCESS);
+  Grids g;
+  ASSERT_EQ(Grids__init(&g, &p->FCD), SUCCESS);
+  EXPECT_EQ(g.count, 3);
+  EXPECT_FALSE(Grids__computed(&g, 0));
+  EXPECT_FALSE(Grids__computed(&g, 1));
+  ASSERT_TRUE(Grids__computed(&g, 2));
+  auto edr = std::make_unique<EDR>();
+  EDR__Init(c.get(), -1, edr.get());
+  edr->DR.MeasurementNumber = 0;
+  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &g, c.get(), p.get(), 1), SUCCESS);
+  EXPECT_FALSE(Grids__computed(&g, 1)) << "measurement 0 names the fixed data's set";
+  EDR__clearHistory(edr.get());
+  edr->DR.MeasurementNumber = 1;
+  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &g, c.get(), p.get(), 1), SUCCESS);
+  EXPECT_TRUE(Grids__computed(&g, 1));
+  EXPECT_FALSE(Grids__computed(&g, 0)) << "no measurement names set 0";
   // Channel 2 of set 1 starts at 1000 nm; pixel 100 of channel 0 of set 2
   // is the preset's polynomial.
-  EXPECT_EQ(Grids__row(g.view(), 1, 2)[0], 1000.0f);
-  EXPECT_EQ(Grids__row(g.view(), 2, 0)[100], presetWavelength(0, 100));
+  EXPECT_EQ(Grids__row(&g, 1, 2)[0], 1000.0f);
+  EXPECT_EQ(Grids__row(&g, 2, 0)[100], presetWavelength(0, 100));
+  c->Level_1_ProductStream = nullptr;
   fclose(stream);
 }
 
@@ -738,11 +747,10 @@ TEST_F(Extraction, EmptyRangeGetsItsGroupLine) {
   ASSERT_EQ(Config__openLevel_1_ProductStream(c.get()), SUCCESS);
   ASSERT_EQ(Level_1_Product__readStatic(p.get(), c->Level_1_ProductStream, 1), SUCCESS);
   const FSR1& fsr = p->FSR1;
-  off_t pcd, scd, mcd, bandData;
-  FSR1__GetFilePos(&fsr, &pcd, &scd, &mcd, &bandData);
+  const ProductRegion earth = Level_1_Product__region(&fsr, PRODUCT_EARTHSHINE);
   skarv_test::LogCapture capture;
-  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, PCD__ReadTime, pcd, fsr.NoOf_PCD_Rec, fsr.PCD_Size,
-                         bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
+  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count, earth.recordSize,
+                         Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
             SUCCESS);
   c->FirstMeasPixel = 1;
   c->LastMeasPixel = 0;
@@ -786,6 +794,14 @@ std::vector<std::string> with(std::vector<std::string> front, const std::vector<
 }
 
 const FailureCase kFailures[] = {
+    // The index is checked before the set's grid is wanted.
+    {"SpectralIndexOutOfRangeInTheMiddle",
+     [](skarv_test::MeasurementSet& s) { s.pcd[2].spectralIndex = 1; },
+     {},
+     with({}),
+     {},
+     {"EDR 5.3__831 FATAL PCD or SCD or MCD, Spectral Calibration Parameter Index out of range", NO_SPECTRUM,
+      CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
     {"BandIndexOutOfRangeInTheMiddle",
      [](skarv_test::MeasurementSet& s) { s.pcd[2].tail.scienceDataIndex[BAND_1A] = 4; },
      {},

@@ -552,15 +552,12 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
     EXPECT_EQ(gravestSince(log, before), FunctionStatus2Str(info)) << round;
 
     const FSR1& fsr = product->FSR1;
-    off_t start[3], bandData;
-    FSR1__GetFilePos(&fsr, &start[0], &start[1], &start[2], &bandData);
-    const int16_t counts[3] = {fsr.NoOf_PCD_Rec, fsr.NoOf_SCD_Rec, fsr.NoOf_MCD_Rec};
-    const int32_t sizes[3] = {fsr.PCD_Size, fsr.SCD_Size, fsr.MCD_Size};
     for (int type = 0; type < 3; ++type) {
+      const ProductRegion region = Level_1_Product__region(&fsr, type);
       Config* c = Config__new();
       Filter__setDefaultValues(c, type);
       c->Level_1_ProductStream = stream;
-      const int n = counts[type];
+      const int n = region.count;
       if (dice.below(2)) {
         c->timeFlag = 1;
         const uint32_t base = type == 0 ? SAMPLE_EARTH_START_MS : type == 1 ? SAMPLE_SUN_START_MS : SAMPLE_MOON_START_MS;
@@ -581,8 +578,8 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
       }
       before = log.lines().size();
       const FunctionStatus selected =
-          Config__init(c, type, type == 0 ? PCD__ReadTime : SMCD__ReadTime, start[type], counts[type],
-                       sizes[type], bandData, fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1);
+          Config__init(c, type, region.readTime, region.start, region.count, region.recordSize,
+                       Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1);
       if (selected == FATAL) {
         EXPECT_EQ(gravestSince(log, before), "FATAL") << round << " " << type;
       } else if (selected == WARNING) {

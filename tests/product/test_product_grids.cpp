@@ -2,7 +2,7 @@
 // by hand.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <vector>
 
 #include "product/grids.h"
@@ -28,18 +28,19 @@ TEST(EvalPolynom, PowerSumInAscendingPowers) {
   EXPECT_EQ(EvalPolynom_d(97.0, ones, 5), 89451461.0);
 }
 
+// The grids of a product read whole, each set computed as a measurement that
+// names it would have it computed.
 class GridsOfTheSmallProduct : public ::testing::Test {
  protected:
   void read(const ProductDesc& d) {
     ASSERT_EQ(readStatic(buildProduct(d), product.get()), SUCCESS);
-    ASSERT_EQ(FCD__calculateGrids(&product->FCD, &grids), SUCCESS);
-  }
-  void TearDown() override {
-    if (grids.count > 0) free(grids.wavelength);
+    ASSERT_EQ(Grids__init(&grids, &product->FCD), SUCCESS);
+    for (int set = 0; set < grids.count; ++set)
+      ASSERT_EQ(Grids__ensure(&grids, &product->FCD, set), SUCCESS) << "set " << set;
   }
   LogCapture log;
   Level_1_ProductPtr product = newProduct();
-  Grids grids{0, nullptr};
+  Grids grids;
 };
 
 // Set 0: channel c = (240 + 160 c, 0.11, 1e-6, 0, 0); set 1: channel 0 =
@@ -64,6 +65,7 @@ TEST_F(GridsOfTheSmallProduct, MatchThePolynomialByHand) {
   EXPECT_EQ(Grids__row(&grids, 1, 3)[100], static_cast<float>(619.90197));  // 600 + 20 - 0.1 + 0.002 - 0.00003
   // Grid 1 belongs to set 1, whatever the index of the fixed data says.
   EXPECT_NE(Grids__row(&grids, 0, 0)[1023], Grids__row(&grids, 1, 0)[1023]);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(GridsOfTheSmallProduct, PixelsOutsideEveryBandHoldWavelengthsToo) {
@@ -72,8 +74,120 @@ TEST_F(GridsOfTheSmallProduct, PixelsOutsideEveryBandHoldWavelengthsToo) {
   read(d);
   EXPECT_EQ(Grids__row(&grids, 1, 2)[700], 337.5f);  // 250 + 0.125 * 700
   EXPECT_EQ(Grids__row(&grids, 1, 2)[1023], 250.0f + 0.125f * 1023);
-  const float* row = Grids__row(&grids, 0, 2);
-  for (int p = 1; p < 1024; ++p) ASSERT_LT(row[p - 1], row[p]) << "ascending at pixel " << p;
+  // Every pixel of every channel of every set: the polynomials of both sets
+  // ascend over the whole row.
+  for (int set = 0; set < 2; ++set)
+    for (int c = 0; c < 4; ++c) {
+      const float* row = Grids__row(&grids, set, c);
+      for (int p = 1; p < 1024; ++p) ASSERT_LT(row[p - 1], row[p]) << "set " << set << " channel " << c << " pixel " << p;
+    }
+}
+
+// Only the fixed data's set is computed with the grids; a measurement's set
+// when it is first named, and once.
+TEST(Grids, EachSetIsComputedOnFirstUseOnly) {
+  LogCapture log;
+  ProductDesc d = smallProduct();
+  d.fcd.spectral.push_back(d.fcd.spectral[1]);
+  d.fcd.spectral[2].coefficient[2][0] = 1000.0;
+  d.fcd.spectralCalibrationIndex = 2;
+  Level_1_ProductPtr product = newProduct();
+  ASSERT_EQ(readStatic(buildProduct(d), product.get()), SUCCESS);
+  Grids grids;
+  ASSERT_EQ(Grids__init(&grids, &product->FCD), SUCCESS);
+  EXPECT_EQ(grids.count, 3);
+  EXPECT_FALSE(Grids__computed(&grids, 0));
+  EXPECT_FALSE(Grids__computed(&grids, 1));
+  ASSERT_TRUE(Grids__computed(&grids, 2));
+  EXPECT_EQ(Grids__row(&grids, 2, 2)[0], 1000.0f);
+  EXPECT_EQ(Grids__row(&grids, 2, 0)[1023], static_cast<float>(502.3));
+
+  ASSERT_EQ(Grids__ensure(&grids, &product->FCD, 0), SUCCESS);
+  ASSERT_TRUE(Grids__computed(&grids, 0));
+  EXPECT_FALSE(Grids__computed(&grids, 1));
+  const float* row = Grids__row(&grids, 0, 1);
+  EXPECT_EQ(row[0], 400.0f);  // 240 + 160
+  ASSERT_EQ(Grids__ensure(&grids, &product->FCD, 0), SUCCESS);
+  EXPECT_EQ(Grids__row(&grids, 0, 1), row) << "computed once";
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Grids, NoSetsGiveNoGrid) {
+  FCD fcd{};
+  Grids grids;
+  grids.count = 7;
+  EXPECT_EQ(Grids__init(&grids, &fcd), SUCCESS);
+  EXPECT_EQ(grids.count, 0);
+  EXPECT_FALSE(Grids__computed(&grids, 0));
+}
+
+// The count is that of the product whatever it is: a negative one never
+// reaches the allocator, and a product of as many sets as the count field
+// holds costs one grid until its measurements name others.
+TEST(Grids, NegativeCountIsAFailedAllocation) {
+  LogCapture log;
+  FCD fcd{};
+  fcd.Nspec = -1;
+  Grids grids;
+  EXPECT_EQ(Grids__init(&grids, &fcd), FATAL);
+  EXPECT_EQ(grids.count, -1);
+  EXPECT_FALSE(Grids__computed(&grids, 0));
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].module, "skarv");
+  EXPECT_EQ(lines[0].messageId, "5.2__85");
+  EXPECT_EQ(lines[0].status, "FATAL");
+  EXPECT_EQ(lines[0].description, "Can't allocate memory for Grids");
+}
+
+TEST(Grids, TheLargestCountComputesOnlyTheSetsNamed) {
+  LogCapture log;
+  std::vector<SpectralC> sets(INT16_MAX);
+  sets[INT16_MAX - 1].coefficient[3][0] = 700.0;
+  sets[INT16_MAX - 1].coefficient[3][1] = 0.5;
+  FCD fcd{};
+  fcd.Nspec = INT16_MAX;
+  fcd.SpectralC = sets.data();
+  fcd.SpectralCalibrationIndex = INT16_MAX - 1;
+  Grids grids;
+  ASSERT_EQ(Grids__init(&grids, &fcd), SUCCESS);
+  EXPECT_EQ(grids.count, INT16_MAX);
+  int computed = 0;
+  for (int set = 0; set < INT16_MAX; ++set) computed += Grids__computed(&grids, set) ? 1 : 0;
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(Grids__row(&grids, INT16_MAX - 1, 3)[1023], 1211.5f);  // 700 + 0.5 * 1023
+  EXPECT_EQ(Grids__row(&grids, INT16_MAX - 1, 0)[5], 0.0f);
+  ASSERT_EQ(Grids__ensure(&grids, &fcd, 0), SUCCESS);
+  EXPECT_TRUE(Grids__computed(&grids, 0));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// A set outside the product's sets has no grid, and asking for one is no
+// memory failure: the measurement's reading has reported the index.
+TEST(Grids, ASetOutsideTheProductHasNoGrid) {
+  LogCapture log;
+  Level_1_ProductPtr product = newProduct();
+  ASSERT_EQ(readStatic(buildProduct(smallProduct()), product.get()), SUCCESS);
+  Grids grids;
+  ASSERT_EQ(Grids__init(&grids, &product->FCD), SUCCESS);
+  for (int set : {-1, 2, INT16_MAX, INT16_MIN}) {
+    EXPECT_EQ(Grids__ensure(&grids, &product->FCD, set), FATAL) << set;
+    EXPECT_FALSE(Grids__computed(&grids, set)) << set;
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// A row of a set that was never computed ends the process rather than
+// handing out memory without wavelengths.
+TEST(GridsDeathTest, ARowOfASetNeverComputedIsNeverHandedOut) {
+  Level_1_ProductPtr product = newProduct();
+  ASSERT_EQ(readStatic(buildProduct(smallProduct()), product.get()), SUCCESS);
+  Grids grids;
+  ASSERT_EQ(Grids__init(&grids, &product->FCD), SUCCESS);
+  ASSERT_FALSE(Grids__computed(&grids, 1));
+  EXPECT_DEATH(Grids__row(&grids, 1, 0), "spectral set 1 ");
+  EXPECT_DEATH(Grids__row(&grids, 2, 0), "spectral set 2 ");
+  EXPECT_DEATH(Grids__row(&grids, 0, 4), "row 4 of spectral set 0 ");
 }
 
 TEST(SpectralApply, WritesOnlyTheGivenRangeOfTheBandsChannel) {
@@ -91,29 +205,6 @@ TEST(SpectralApply, WritesOnlyTheGivenRangeOfTheBandsChannel) {
   EXPECT_EQ(row[20], -1.0f);
   EXPECT_EQ(SpectralC__GetWavelength(&set, 1, 1023), 811.5f);
   EXPECT_EQ(SpectralC__GetWavelength(&set, 0, 1023), 0.0f);
-}
-
-TEST(CalculateGrids, NoSetsGiveNoBlock) {
-  FCD fcd{};
-  Grids grids{7, nullptr};
-  EXPECT_EQ(FCD__calculateGrids(&fcd, &grids), SUCCESS);
-  EXPECT_EQ(grids.count, 0);
-  EXPECT_EQ(grids.wavelength, nullptr);
-}
-
-TEST(CalculateGrids, NegativeCountIsAFailedAllocation) {
-  LogCapture log;
-  FCD fcd{};
-  fcd.Nspec = -1;
-  Grids grids{0, nullptr};
-  EXPECT_EQ(FCD__calculateGrids(&fcd, &grids), FATAL);
-  EXPECT_EQ(grids.count, -1);
-  EXPECT_EQ(grids.wavelength, nullptr);
-  auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].module, "skarv");
-  EXPECT_EQ(lines[0].messageId, "5.2__85");
-  EXPECT_EQ(lines[0].description, "Can't allocate memory for Grids");
 }
 
 }  // namespace

@@ -100,6 +100,39 @@ TEST(FileStructure, RegionStartsBeyondTwoGibibytes) {
   EXPECT_EQ(FSR1__RecordPos(scd, f.SCD_Size, 1), scd + 50);
 }
 
+// The three measurement regions by product type, with the reader of their
+// records; the listings have no region.
+TEST(FileStructure, RegionOfEachProductType) {
+  const FSR1 f = handMadeFileStructure();
+  struct Case {
+    int type;
+    off_t start;
+    int16_t count;
+    int32_t size;
+    ReadTimeCallback readTime;
+  };
+  const Case cases[] = {
+      {0, 100434, 30000, 100000, PCD__ReadTime},
+      {1, off_t{3000100434}, 2, 50, SMCD__ReadTime},
+      {2, off_t{3000100534}, 3, 10, SMCD__ReadTime},
+  };
+  for (const Case& c : cases) {
+    const ProductRegion r = Level_1_Product__region(&f, c.type);
+    EXPECT_EQ(r.start, c.start) << c.type;
+    EXPECT_EQ(r.count, c.count) << c.type;
+    EXPECT_EQ(r.recordSize, c.size) << c.type;
+    EXPECT_EQ(r.readTime, c.readTime) << c.type;
+    EXPECT_EQ(Level_1_Product__timeReader(c.type), c.readTime) << c.type;
+  }
+  for (int type : {-1, 3, 4, 6}) {
+    const ProductRegion r = Level_1_Product__region(&f, type);
+    EXPECT_EQ(r.count, 0) << type;
+    EXPECT_EQ(r.readTime, nullptr) << type;
+    EXPECT_EQ(Level_1_Product__timeReader(type), nullptr) << type;
+  }
+  EXPECT_EQ(Level_1_Product__bandDataStart(&f), off_t{3000100564});
+}
+
 TEST(FileStructure, PositionsOfABuiltProductMatchWhereTheBuilderWroteTheRegions) {
   LogCapture log;
   ProductDesc d = smallProduct();

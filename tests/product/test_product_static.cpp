@@ -830,9 +830,10 @@ bool readDamaged(const BuiltProduct& built, bool dump, const LogCapture& log) {
     return false;
   }
   EXPECT_TRUE(written.empty()) << written.front();
-  Grids grids{0, nullptr};
-  EXPECT_EQ(FCD__calculateGrids(&p->FCD, &grids), SUCCESS);
-  if (grids.count > 0) free(grids.wavelength);
+  // Every set, as if measurements named each of them.
+  Grids grids;
+  EXPECT_EQ(Grids__init(&grids, &p->FCD), SUCCESS);
+  for (int set = 0; set < grids.count; ++set) EXPECT_EQ(Grids__ensure(&grids, &p->FCD, set), SUCCESS);
   if (dump) {
     FILE* out = fopen("/dev/null", "w");
     if (out == nullptr) return true;
