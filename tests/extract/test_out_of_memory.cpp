@@ -61,13 +61,18 @@ std::string parameterFile() {
 // The sample product, whose solar spectrum the cross-correlation calibrates,
 // with six ground pixels whose band 1a integrates 6 s, so that the fifth is
 // preceded by a history of three.
-skarv_test::BuiltProduct product() {
+// With measurementSet 1 the second spectral set is a copy of the fixed
+// data's and every measurement names it, so that the measurement's grid is
+// made by its reading.
+skarv_test::BuiltProduct product(int16_t measurementSet = 0) {
   skarv_test::ProductDesc d = skarv_test::smallProduct();
   skarv_test::SpectralDesc& fixedSet = d.fcd.spectral.at(static_cast<size_t>(d.fcd.spectralCalibrationIndex));
   std::memcpy(fixedSet.coefficient, skarv_test::TABLE_SPECTRAL_SET, sizeof fixedSet.coefficient);
+  if (measurementSet != 0) d.fcd.spectral.at(static_cast<size_t>(measurementSet)) = fixedSet;
   skarv_test::setRealisticSunReference(d, skarv_test::SAMPLE_SUN_SHIFT_NM);
   skarv_test::MeasurementSet set = skarv_test::sampleMeasurements(d, 6, 0, 0);
   for (auto& r : set.bands[BAND_1A]) r.integrationTime = 64;
+  for (auto& r : set.pcd) r.spectralIndex = measurementSet;
   skarv_test::addMeasurements(d, set);
   return skarv_test::buildProduct(d);
 }
@@ -91,8 +96,9 @@ struct Outcome {
 
 // One run in a folder of its own; refused names the refused allocation
 // (0: none) among those of exactly size bytes (0: among the large ones).
-Outcome runRefusing(long refused, size_t size = 0) {
-  static const skarv_test::BuiltProduct built = product();
+Outcome runRefusing(long refused, size_t size = 0, int16_t measurementSet = 0) {
+  static const skarv_test::BuiltProduct products[2] = {product(0), product(1)};
+  const skarv_test::BuiltProduct& built = products[measurementSet];
   TempDir dir;
   TempDir capture;
   EXPECT_TRUE(built.writeFile((dir / "product.l1").string()));
@@ -237,6 +243,27 @@ TEST_P(RefusedBlock, EndsWithItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, RefusedBlock, testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The grid of a set that only a measurement names is made by the
+// measurement's reading; refused, it ends the run with the grids' line and
+// the loop's, and no line of the reading. Each block of a grid's size is
+// refused in turn: only that grid gives this chain.
+TEST(OutOfMemory, TheGridOfAMeasurementsSetEndsWithTheGridsLineAndTheLoops) {
+  const Outcome whole = runRefusing(0, 0, 1);
+  ASSERT_EQ(whole.run.exitCode, 0) << whole.run.err;
+  EXPECT_EQ(whole.log, std::vector<std::string>{});
+  const std::string gridSize = std::to_string(DETECTOR_PIXELS * sizeof(float));
+  const long blocks = std::count(whole.large.begin(), whole.large.end(), gridSize);
+  const std::vector<std::string> chain = {"skarv 5.2__85 FATAL Can't allocate memory for Grids",
+                                          "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product",
+                                          EXTRACT_FAILED, FAILED};
+  int found = 0;
+  for (long k = 1; k <= blocks; ++k) {
+    const Outcome o = runRefusing(k, DETECTOR_PIXELS * sizeof(float), 1);
+    if (o.log == chain) ++found;
+  }
+  EXPECT_EQ(found, 1);
+}
 
 // Every large allocation of the run, refused in turn.
 TEST(OutOfMemory, EveryLargeAllocationRefusedInTurnEndsSoundly) {
