@@ -371,8 +371,12 @@ TEST(MeasurementDump, SmcdLines) {
   EXPECT_NE(textOf([&](FILE* f) { SMCD__show(&smcd, f, 0); }).find("flag  32767\n"), std::string::npos);
 }
 
+// The sample's measurements on the small product: the layout of sampleProduct
+// without its sun mean reference, which needs the calibration library.
 TEST(SampleProduct, FileStructureAndPositions) {
-  const BuiltProduct built = buildProduct(sampleProduct(5, 3, 2));
+  ProductDesc d = smallProduct();
+  addMeasurements(d, sampleMeasurements(d, 5, 3, 2));
+  const BuiltProduct built = buildProduct(d);
   Level_1_ProductPtr product = newProduct();
   ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
   const FSR1& fsr = product->FSR1;

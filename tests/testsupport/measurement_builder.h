@@ -130,7 +130,10 @@ MeasurementSet sampleMeasurements(const ProductDesc& product, int nEarth, int nS
 
 // The small product of the static tests with sample measurements added; its
 // fixed spectral set is TABLE_SPECTRAL_SET and its sun mean reference the
-// reference solar spectrum shifted by SAMPLE_SUN_SHIFT_NM.
+// reference solar spectrum shifted by SAMPLE_SUN_SHIFT_NM. Made with the
+// program's reference tables, it is defined in the calibration level of the
+// test support (sample_product.cpp, library skarv_testsupport_calibration);
+// the builder's other functions need only skarv_testsupport_product.
 ProductDesc sampleProduct(int nEarth, int nSun, int nMoon);
 
 }  // namespace skarv_test
