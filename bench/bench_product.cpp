@@ -10,6 +10,7 @@
 #include "extract/selection.h"
 #include "product/level_1_product.h"
 #include "tests/testsupport/measurement_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 namespace {
 

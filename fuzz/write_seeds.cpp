@@ -15,6 +15,7 @@
 #include "tests/testsupport/damage.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/testsupport/product_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 namespace fs = std::filesystem;
 using namespace skarv_test;

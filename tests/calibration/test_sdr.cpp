@@ -18,6 +18,7 @@
 #include "tests/testsupport/calibration_preset.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/testsupport/reference_sun.h"
+#include "tests/testsupport/sample_product.h"
 #include "tests/testsupport/spectral_sets.h"
 
 using namespace skarv_test;

@@ -13,6 +13,7 @@
 #include "tests/common/log_capture.h"
 #include "tests/product/product_test_util.h"
 #include "tests/testsupport/measurement_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 namespace {
 size_t refusedSize = 0;  // an allocation of exactly this many bytes fails

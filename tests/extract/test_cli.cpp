@@ -16,6 +16,7 @@
 #include "run_program.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/testsupport/product_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 namespace fs = std::filesystem;
 

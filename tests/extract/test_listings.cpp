@@ -16,6 +16,7 @@
 #include "tests/common/log_capture.h"
 #include "tests/product/product_test_util.h"
 #include "tests/testsupport/damage.h"
+#include "tests/testsupport/sample_product.h"
 
 using namespace skarv_test;
 

@@ -10,6 +10,7 @@
 #include "selection_fixture.h"
 #include "support/text.h"
 #include "tests/common/log_capture.h"
+#include "tests/testsupport/sample_product.h"
 
 using namespace skarv_test;
 

@@ -128,12 +128,4 @@ constexpr uint32_t SAMPLE_MOON_START_MS = 28800000;
 // from sampleCount. See the definition for the other patterns.
 MeasurementSet sampleMeasurements(const ProductDesc& product, int nEarth, int nSun, int nMoon);
 
-// The small product of the static tests with sample measurements added; its
-// fixed spectral set is TABLE_SPECTRAL_SET and its sun mean reference the
-// reference solar spectrum shifted by SAMPLE_SUN_SHIFT_NM. Made with the
-// program's reference tables, it is defined in the calibration level of the
-// test support (sample_product.cpp, library skarv_testsupport_calibration);
-// the builder's other functions need only skarv_testsupport_product.
-ProductDesc sampleProduct(int nEarth, int nSun, int nMoon);
-
 }  // namespace skarv_test

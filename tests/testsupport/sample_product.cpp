@@ -1,7 +1,4 @@
-// The sample product (declared with the measurement builder): its sun mean
-// reference is the reference solar spectrum of the program's tables, so it
-// belongs to the calibration level of the test support.
-#include "tests/testsupport/measurement_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 #include <cstring>
 

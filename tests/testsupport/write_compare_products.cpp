@@ -11,6 +11,7 @@
 #include "tests/testsupport/damage.h"
 #include "tests/testsupport/measurement_builder.h"
 #include "tests/testsupport/product_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 using namespace skarv_test;
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "tests/testsupport/measurement_builder.h"
+#include "tests/testsupport/sample_product.h"
 
 namespace {
 
