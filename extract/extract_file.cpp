@@ -15,13 +15,6 @@ void fail(LogSystem system, const char* module, const char* messageId, int statu
   Log__Msg(system, module, messageId, status, kind, description, "");
 }
 
-// The text of a time, or the placeholder (and false) when it has none.
-bool timeText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
-  if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
-  for (int i = 0; i < UTC_TEXT_SIZE; ++i) text[i] = UTC_PLACEHOLDER[i];
-  return false;
-}
-
 // Hours, minutes, seconds and milliseconds of the time of day.
 void writeTimeOfDay(FILE* stream, UTC utc) {
   const uint32_t ms = utc.milliseconds;
@@ -100,7 +93,7 @@ FunctionStatus SPH1__showTYRInformation(const SPH1* sph1, FILE* stream) {
 FunctionStatus SFS__Write(FILE* stream, const Config* /*config*/, const FCD* fcd) {
   FunctionStatus result = SUCCESS;
   char text[UTC_TEXT_SIZE];
-  if (!timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
+  if (!UTC__timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
     fail(LOG_LEVEL_0_TO_1, "SFS", "5.1__63", ERROR, KIND_NONE,
          "converting the UTC time of Solar Spectrum");
     result = ERROR;
@@ -261,7 +254,7 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
       const bool sun = productType == PRODUCT_SUN;
       FunctionStatus result = SUCCESS;
       char text[UTC_TEXT_SIZE];
-      if (!timeText(par->UTC, text)) {
+      if (!UTC__timeText(par->UTC, text)) {
         if (sun)
           fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__365", ERROR, KIND_NONE,
                "converting the UTC time of Sun Spectrum");
@@ -303,7 +296,7 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
 FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
   FunctionStatus result = SUCCESS;
   char text[UTC_TEXT_SIZE];
-  if (!timeText(geo->UTC, text)) {
+  if (!UTC__timeText(geo->UTC, text)) {
     fail(LOG_LEVEL_0_TO_1, "Geolocation", "5.1__64", ERROR, KIND_NONE,
          "converting the UTC time of Geolocation");
     result = ERROR;

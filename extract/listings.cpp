@@ -10,6 +10,7 @@
 #include "product/pir_fsr1.h"
 #include "support/log.h"
 #include "support/text.h"
+#include "support/utc.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ void logLine(LogSystem system, const char* module, const char* messageId, int st
 
 // Whether everything written to out so far has reached it.
 bool flushed(FILE* out) { return fflush(out) == 0 && !ferror(out); }
-
-// The UTC text, or an empty text (and false) when the time has none.
-bool utcText(UTC utc, char (&text)[UTC_TEXT_SIZE]) {
-  if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
-  text[0] = '\0';
-  return false;
-}
 
 // The headings and lines of one region in the listing.
 struct RegionText {
@@ -53,12 +47,12 @@ FunctionStatus showRegion(const ProductRegion& r, const RegionText& t, FILE* out
     UTC begin;
     UTC_Sub(first, UTC{0, 1500}, &begin);
     char beginText[UTC_TEXT_SIZE], lastText[UTC_TEXT_SIZE];
-    if (!utcText(begin, beginText)) {
+    if (!UTC__timeText(begin, beginText, MissingTimeText::Empty)) {
       logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.firstId, ERROR, KIND_NONE,
               "convert UTC date of the first measurement pixel");
       *status = ERROR;
     }
-    if (!utcText(last, lastText)) {
+    if (!UTC__timeText(last, lastText, MissingTimeText::Empty)) {
       logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.lastId, ERROR, KIND_NONE,
               "convert UTC date of the last measurement pixel");
       *status = ERROR;
@@ -101,7 +95,7 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
   fprintf(out, "Product Format Version\n %hd\n\n", sph.ProductFormatVersion);
 
   char corText[UTC_TEXT_SIZE];
-  if (!utcText(sph.TimeCor.UTC, corText)) {
+  if (!UTC__timeText(sph.TimeCor.UTC, corText, MissingTimeText::Empty)) {
     logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__245", ERROR, KIND_NONE,
             "convert UTC date of Time correlation into ASCII string");
     status = ERROR;
@@ -141,7 +135,7 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
           "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  "
           "(dx/dt, dy/dt, dz/dt)\n");
   char text[UTC_TEXT_SIZE];
-  if (!utcText(sv.UTC, text)) {
+  if (!UTC__timeText(sv.UTC, text, MissingTimeText::Empty)) {
     logLine(LOG_LEVEL_0_TO_1, "Config", "5.7__2366", ERROR, KIND_NONE,
             "error converting UTC time of TYR_PropagatorState to ASCII");
     status = ERROR;

@@ -37,10 +37,6 @@ inline void logLine(const char* module, const char* messageId, int status, LogKi
 
 // The text form of a time for the dumps, or the placeholder when the time
 // has none.
-inline std::string utcText(UTC utc) {
-  char text[UTC_TEXT_SIZE];
-  UTC__timeText(utc, text);
-  return std::string(text, strnlen(text, sizeof text));
-}
+inline std::string utcText(UTC utc) { return UTC__timeText(utc); }
 
 }  // namespace product_io

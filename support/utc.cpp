@@ -123,10 +123,19 @@ FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
   return SUCCESS;
 }
 
-bool UTC__timeText(UTC utc, char* text) {
+bool UTC__timeText(UTC utc, char* text, MissingTimeText missing) {
   if (UTC_2_ASCII(utc, text) == SUCCESS) return true;
-  std::memcpy(text, UTC_PLACEHOLDER, UTC_TEXT_SIZE);
+  if (missing == MissingTimeText::Empty)
+    text[0] = '\0';
+  else
+    std::memcpy(text, UTC_PLACEHOLDER, UTC_TEXT_SIZE);
   return false;
+}
+
+std::string UTC__timeText(UTC utc) {
+  char text[UTC_TEXT_SIZE];
+  UTC__timeText(utc, text);
+  return std::string(text, strnlen(text, sizeof text));
 }
 
 FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {

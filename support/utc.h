@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "support/status.h"
 
@@ -20,9 +21,16 @@ constexpr const char* UTC_PLACEHOLDER = "dd.mmm.yyyy hh:mm:ss.sss";
 FunctionStatus UTC__read(UTC* utc, FILE* stream, int convert);
 FunctionStatus UTC__Sun2Host(UTC* utc);
 FunctionStatus UTC_2_ASCII(UTC utc, char* text);
-// The text form of utc into text (UTC_TEXT_SIZE characters), or the
-// placeholder when the time has none; false for the placeholder.
-bool UTC__timeText(UTC utc, char* text);
+// What stands in a time's place when it has no text form: the placeholder
+// (the extract files, the dumps and the log lines) or an empty text (the
+// listings).
+enum class MissingTimeText { Placeholder, Empty };
+// The text form of utc into text (UTC_TEXT_SIZE characters), or, when the
+// time has none, the placeholder or an empty text as `missing` says; false
+// when the time has none.
+bool UTC__timeText(UTC utc, char* text, MissingTimeText missing = MissingTimeText::Placeholder);
+// The text form of utc, or the placeholder when the time has none.
+std::string UTC__timeText(UTC utc);
 FunctionStatus ASCII_2_UTC(const char* text, UTC* utc);
 FunctionStatus UTC_2_tm(UTC utc, struct tm* tm);
 FunctionStatus tm_2_UTC(struct tm tm, UTC* utc);

@@ -55,6 +55,36 @@ TEST(UtcText, TextsThatAreNotTwentyFourCharactersFail) {
   EXPECT_EQ(text({2940202, 0}), "FATAL:unchanged");
 }
 
+// What stands in a time's place: the text, or for a time without one the
+// placeholder or an empty text; the string form takes the placeholder.
+TEST(UtcText, TimeTextOrWhatStandsInItsPlace) {
+  struct Case {
+    UTC utc;
+    MissingTimeText missing;
+    bool hasText;
+    const char* expected;
+  } cases[] = {
+      {{19727, 49510500}, MissingTimeText::Placeholder, true, "05-JAN-2004 13:45:10.500"},
+      {{19727, 49510500}, MissingTimeText::Empty, true, "05-JAN-2004 13:45:10.500"},
+      {{19727, 86400000}, MissingTimeText::Placeholder, false, "dd.mmm.yyyy hh:mm:ss.sss"},
+      {{19727, 86400000}, MissingTimeText::Empty, false, ""},
+      {{2940202, 0}, MissingTimeText::Placeholder, false, "dd.mmm.yyyy hh:mm:ss.sss"},
+      {{2940202, 0}, MissingTimeText::Empty, false, ""},
+  };
+  for (const auto& c : cases) {
+    char buf[UTC_TEXT_SIZE] = "unchanged";
+    EXPECT_EQ(UTC__timeText(c.utc, buf, c.missing), c.hasText);
+    EXPECT_STREQ(buf, c.expected);
+    if (c.missing == MissingTimeText::Placeholder) {
+      EXPECT_EQ(UTC__timeText(c.utc), c.expected);
+    }
+  }
+  // The placeholder is the default.
+  char buf[UTC_TEXT_SIZE] = "unchanged";
+  EXPECT_FALSE(UTC__timeText(UTC{0, 86400000}, buf));
+  EXPECT_STREQ(buf, "dd.mmm.yyyy hh:mm:ss.sss");
+}
+
 TEST(UtcText, ReadsBack) {
   LogCapture log;
   struct Case {
