@@ -5,6 +5,7 @@
 
 #include "calibration/detector_rows.h"
 #include "calibration/polarization.h"
+#include "calibration/solar_lines.h"
 #include "product/grids.h"
 #include "support/band.h"
 #include "support/log.h"
@@ -89,6 +90,22 @@ void QA__WriteSpectral(FILE* s, const FCD* fcd) {
     }
     fputs("\n", s);
   }
+}
+
+FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr,
+                            const DetectorRows* wavelengths, ChainState* state) {
+  FILE* stream = config->QA_Stream;
+  fputs("\n\n", stream);
+  // A date without text form gives the placeholder; the QA file goes on.
+  SFS__Write(stream, config, fcd);
+  fputc('\n', stream);
+  if (!SDR__writeLines(sdr, wavelengths, stream, config, fcd)) {
+    Log__Msg(LOG_EXTRACT_DATA, "QA", "5.2__221", FATAL, KIND_WRITE, "SDR into exract level 1 file",
+             "");
+    return FATAL;
+  }
+  QA__writeHeading(config, state);
+  return SUCCESS;
 }
 
 void QA__writeHeading(const Config* config, ChainState* state) {

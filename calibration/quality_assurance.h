@@ -1,20 +1,28 @@
 // The quality-assurance file written with -q instead of extract files: the
-// wavelength table, the table heading and one table line per sampled
-// earthshine measurement. The solar spectrum of each pass is written by the
-// extraction driver, in the lines of the extract file.
+// wavelength table, the solar spectrum of each pass in the lines of the
+// extract file, the table heading and one table line per sampled
+// earthshine measurement.
 #pragma once
 
 #include <cstdio>
 
 #include "calibration/chain_state.h"
+#include "calibration/detector_rows.h"
 #include "calibration/edr.h"
 #include "calibration/run_config.h"
+#include "calibration/sdr.h"
 #include "product/fcd.h"
 #include "support/status.h"
 
 // The table of the first and last wavelength of every channel, one line per
 // spectral calibration set of the product.
 void QA__WriteSpectral(FILE* stream, const FCD* fcd);
+
+// The solar spectrum of a pass, in the lines of the extract file, and after
+// the first pass's spectrum the table heading. FATAL when the stream refuses
+// a pixel line.
+FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr,
+                            const DetectorRows* wavelengths, ChainState* state);
 
 // The heading of the table lines into the file, the first time it is called
 // in the run (state->QA_HeaderWritten); later calls write nothing.

@@ -6,6 +6,7 @@
 #include "product/pir_fsr1.h"
 #include "support/band.h"
 #include "support/log.h"
+#include "support/number_text.h"
 #include "support/utc.h"
 
 namespace {
@@ -88,22 +89,6 @@ FunctionStatus SPH1__showTYRInformation(const SPH1* sph1, FILE* stream) {
     return FATAL;
   }
   return SUCCESS;
-}
-
-FunctionStatus SFS__Write(FILE* stream, const Config* /*config*/, const FCD* fcd) {
-  FunctionStatus result = SUCCESS;
-  char text[UTC_TEXT_SIZE];
-  if (!UTC__timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
-    fail(LOG_LEVEL_0_TO_1, "SFS", "5.1__63", ERROR, KIND_NONE,
-         "converting the UTC time of Solar Spectrum");
-    result = ERROR;
-  }
-  fprintf(stream, "Solar Spectrum %s\n", text);
-  if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "SFS", "5.1__75", FATAL, KIND_WRITE, "SFS into exract level 1 file");
-    return FATAL;
-  }
-  return result;
 }
 
 FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, GroupLine* line) {

@@ -1,6 +1,8 @@
 // The writers of the extract file: the product identification line, the
-// orbit block, the solar spectrum, the group line with its rewrite and the
-// measurement blocks. The extract header is in extract_header.h.
+// orbit block, the group line with its rewrite and the measurement blocks.
+// The extract header is in extract_header.h; the solar spectrum's lines,
+// which the quality-assurance file shares, and the pixel line are in
+// calibration/solar_lines.h.
 #pragma once
 
 #include <sys/types.h>
@@ -11,12 +13,12 @@
 #include "calibration/detector_rows.h"
 #include "calibration/edr.h"
 #include "calibration/run_config.h"
+#include "calibration/solar_lines.h"
 #include "product/fcd.h"
 #include "product/grids.h"
 #include "product/measurement.h"
 #include "product/pixel_par.h"
 #include "product/sph1.h"
-#include "support/number_text.h"
 #include "support/status.h"
 
 // The group line of the current pass of the extraction loop: where it stands
@@ -39,11 +41,6 @@ FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream);
 
 // The orbit block of the specific product header's propagator state.
 FunctionStatus SPH1__showTYRInformation(const SPH1* sph1, FILE* stream);
-
-// The "Solar Spectrum" line with the date of the fixed data's mean sun
-// reference; ERROR (line written with the placeholder) when the date has no
-// text form. The configuration is not read.
-FunctionStatus SFS__Write(FILE* stream, const Config* config, const FCD* fcd);
 
 // The group line of the pass into the extract stream. final 0 writes it and
 // records where; final 1 rewrites it in place with the count of blocks
@@ -80,10 +77,3 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
 FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, short pixelCount,
                                   float firstWavelength, float lastWavelength,
                                   int reflectivityResult, double spectralError);
-
-// One pixel line, "%08.4f %011.5e %011.5e %011.5e %01d\n": wavelength,
-// value, its two errors and the pixel flag.
-inline void PixelLine__write(TextOut* out, float wavelength, float value, float error1,
-                             float error2, int flag) {
-  TextOut__pixelLine(out, wavelength, value, error1, error2, flag);
-}

@@ -1,15 +1,27 @@
-#include "extract/solar_block.h"
+#include "calibration/solar_lines.h"
 
-#include "calibration/quality_assurance.h"
-#include "extract/extract_file.h"
 #include "support/band.h"
 #include "support/log.h"
+#include "support/utc.h"
 
-namespace {
+FunctionStatus SFS__Write(FILE* stream, const Config* /*config*/, const FCD* fcd) {
+  FunctionStatus result = SUCCESS;
+  char text[UTC_TEXT_SIZE];
+  if (!UTC__timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
+    Log__Msg(LOG_LEVEL_0_TO_1, "SFS", "5.1__63", ERROR, KIND_NONE,
+             "converting the UTC time of Solar Spectrum", "");
+    result = ERROR;
+  }
+  fprintf(stream, "Solar Spectrum %s\n", text);
+  if (ferror(stream)) {
+    Log__Msg(LOG_EXTRACT_DATA, "SFS", "5.1__75", FATAL, KIND_WRITE, "SFS into exract level 1 file",
+             "");
+    return FATAL;
+  }
+  return result;
+}
 
-// The channel and pixel lines; false at the first pixel line the stream
-// refuses.
-bool writeSolarLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
+bool SDR__writeLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
                      const Config* config, const FCD* fcd) {
   // First the extent of each channel over its bands: pixel count, first
   // wavelength of the first band met, last wavelength of the last.
@@ -61,30 +73,12 @@ bool writeSolarLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stre
   return true;
 }
 
-}  // namespace
-
 FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
                           const Config* config, const FCD* fcd) {
-  if (!writeSolarLines(sdr, wavelengths, stream, config, fcd)) {
+  if (!SDR__writeLines(sdr, wavelengths, stream, config, fcd)) {
     Log__Msg(LOG_EXTRACT_DATA, "SDR", "5.3__684", FATAL, KIND_WRITE, "SDR into exract level 1 file",
              "");
     return FATAL;
   }
-  return SUCCESS;
-}
-
-FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr,
-                            const DetectorRows* wavelengths, ChainState* state) {
-  FILE* stream = config->QA_Stream;
-  fputs("\n\n", stream);
-  // A date without text form gives the placeholder; the QA file goes on.
-  SFS__Write(stream, config, fcd);
-  fputc('\n', stream);
-  if (!writeSolarLines(sdr, wavelengths, stream, config, fcd)) {
-    Log__Msg(LOG_EXTRACT_DATA, "QA", "5.2__221", FATAL, KIND_WRITE, "SDR into exract level 1 file",
-             "");
-    return FATAL;
-  }
-  QA__writeHeading(config, state);
   return SUCCESS;
 }

@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/config.h"
-#include "extract/solar_block.h"
+#include "calibration/quality_assurance.h"
 #include "tests/common/log_capture.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::vector<std::string> chain(const LogCapture& log) {
 // channel 2, band 3 (5) and band 4 (0); pixel p of channel c has the
 // wavelength 300 + 100 c + p / 2 and the irradiance 1000 c + p; spectral
 // errors 0.1 to 0.4; the mean sun reference dated 15 January 2003
-// 10:00:00.123; the QA file in memory.
+// 10:00:00.123; the ratio pixel 600 as by default; the QA file in memory.
 struct QaSun {
   ConfigPtr config{Config__new()};
   std::unique_ptr<FCD> fcd = std::make_unique<FCD>();
@@ -38,8 +37,8 @@ struct QaSun {
   size_t size = 0;
 
   QaSun() {
-    Filter__setDefaultValues(config.get(), PRODUCT_EARTHSHINE);
     config->qaInfoFlag = 1;
+    config->qaRatioPixel = 600;
     config->SDR_StartBand = BAND_1A;
     config->SDR_EndBand = BAND_4;
     const BCR bcr[NUMBER_OF_BANDS] = {{0, 10, 10}, {0, 20, 20},  {1, 0, 0},   {1, 1, 1},
@@ -92,7 +91,7 @@ const std::string SOLAR_LINES =
     "502.5000 2.00500e+03 5.00000e-01 -1.00000e+00 0\n"
     "Channel 4 600.0000 600.0000 0001 0.4000 0 0 0 0\n"
     "600.0000 3.00000e+03 5.00000e-01 -1.00000e+00 0\n";
-// The heading with the default ratio pixel 600.
+// The heading with the ratio pixel 600.
 const std::string HEADING =
     "\n\nMean values of first channel pixels - Ratios of fractional polarisation values - "
     "Ratios of PMD values and radiances\n\n"
