@@ -15,11 +15,7 @@ namespace {
 
 using skarv_test::LogField;
 
-std::vector<std::string> chain(const LogCapture& log) {
-  return skarv_test::joinedFields(log.lines(),
-                                  {LogField::system, LogField::module, LogField::messageId,
-                                   LogField::status, LogField::description});
-}
+std::vector<std::string> chain(const LogCapture& log) { return skarv_test::systemChain(log); }
 
 // Bands 1a (pixel 10) and 1b (20) on channel 1, 2a (0) and 2b (1) on
 // channel 2, band 3 (5) and band 4 (0); pixel p of channel c has the

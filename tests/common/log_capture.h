@@ -115,6 +115,12 @@ class LogCapture {
   std::string path_;
 };
 
+// The captured chain as "SYSTEM module id STATUS description" lines.
+inline std::vector<std::string> systemChain(const LogCapture& log) {
+  return joinedFields(log.lines(), {LogField::system, LogField::module, LogField::messageId,
+                                    LogField::status, LogField::description});
+}
+
 }  // namespace skarv_test
 
 using skarv_test::LogCapture;

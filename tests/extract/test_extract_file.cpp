@@ -29,11 +29,7 @@ using skarv_test::LogField;
 constexpr uint32_t DAY = 19372;
 constexpr uint32_t TEN_O_CLOCK = 36000000;
 
-std::vector<std::string> chain(const LogCapture& log) {
-  return skarv_test::joinedFields(log.lines(),
-                                  {LogField::system, LogField::module, LogField::messageId,
-                                   LogField::status, LogField::description});
-}
+std::vector<std::string> chain(const LogCapture& log) { return skarv_test::systemChain(log); }
 
 // ---------------------------------------------------------------------------
 // Product identification and orbit block of the small builder product.
