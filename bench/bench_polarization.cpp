@@ -1,6 +1,9 @@
 // Cost of the polarisation step of one band: the curve alone, the factor
-// applied to the signal, and the factor with its error (three curves and one
-// resampling of eta). The argument is the band's pixel count.
+// applied to the signal, the factor with its error (three curves and one
+// resampling of eta), and the step with its error as a measurement does
+// both from eta already resampled: the error computing the step's curve
+// again, or taking the curve the step kept. The argument is the band's
+// pixel count.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -64,5 +67,29 @@ void BM_PolarisationFactorError(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PolarisationFactorError)->Arg(128)->Arg(1024);
+
+void BM_PolarisationStepAndErrorCurveAgain(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    PolarizationC__ApplyResampled(f.record, f.eta, f.signal, f.grid, f.band, DATE);
+    PolarizationC__ComputePolFakErrorResampled(f.record, f.eta, f.grid, f.band, *f.errors,
+                                               f.factor, f.error, DATE);
+    benchmark::DoNotOptimize(f.error.data());
+  }
+}
+BENCHMARK(BM_PolarisationStepAndErrorCurveAgain)->Arg(128)->Arg(1024);
+
+void BM_PolarisationStepAndErrorKeptCurve(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  auto kept = std::make_unique<PolarizationCurve>();
+  for (auto _ : state) {
+    PolarizationC__ApplyResampled(f.record, f.eta, f.signal, f.grid, f.band, DATE, *kept);
+    if (PolarizationCurve__serves(*kept, f.record, f.grid, f.band))
+      PolarizationC__ComputePolFakErrorOfCurve(f.record, kept->q, f.eta, f.grid, f.band, *f.errors,
+                                               f.factor, f.error, DATE);
+    benchmark::DoNotOptimize(f.error.data());
+  }
+}
+BENCHMARK(BM_PolarisationStepAndErrorKeptCurve)->Arg(128)->Arg(1024);
 
 }  // namespace

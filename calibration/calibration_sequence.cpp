@@ -146,7 +146,8 @@ void polarization(EDR* edr, const Grids* grids, const FCD* fcd, const BandSets& 
           PolarizationC__ResampleEta(keyDataOf(fcd, dr, b).EtaOmega, g.reference, g.pixel, band,
                                      row);
         });
-    PolarizationC__ApplyResampled(*record, eta, rowOf(dr.Signal, band), g.pixel, band, timeText);
+    PolarizationC__ApplyResampled(*record, eta, rowOf(dr.Signal, band), g.pixel, band, timeText,
+                                  work->polarizationCurve[b]);
   }
 }
 

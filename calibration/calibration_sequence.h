@@ -10,6 +10,7 @@
 #include "calibration/degradation_parameter.h"
 #include "calibration/detector_rows.h"
 #include "calibration/edr.h"
+#include "calibration/polarization.h"
 #include "calibration/run_config.h"
 #include "product/fcd.h"
 #include "product/grids.h"
@@ -29,6 +30,8 @@ struct CalibrationWork {
   int band1aPolarizationFlag;
   // That substitute record.
   PolarizationC band1aRecord;
+  // Each band's polarisation curve as the polarisation step computed it.
+  PolarizationCurve polarizationCurve[NUMBER_OF_BANDS];
   // The run's resampled key-data rows, kept in its chain state; none (each
   // row resampled every time) when null.
   ResampledRows* resampled;

@@ -110,8 +110,14 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
                                        GridRow(grids, fcd->SpectralCalibrationIndex, band.channel),
                                        pixelGrid, band, row);
           });
-      PolarizationC__ComputePolFakErrorResampled(record, eta, pixelGrid, band, fcd->KeyDataError,
-                                                 factor, factorError, timeText);
+      // The curve of the polarisation step, when it used the same record.
+      const PolarizationCurve& kept = work.polarizationCurve[b];
+      if (PolarizationCurve__serves(kept, record, pixelGrid, band))
+        PolarizationC__ComputePolFakErrorOfCurve(record, kept.q, eta, pixelGrid, band,
+                                                 fcd->KeyDataError, factor, factorError, timeText);
+      else
+        PolarizationC__ComputePolFakErrorResampled(record, eta, pixelGrid, band, fcd->KeyDataError,
+                                                   factor, factorError, timeText);
     } else {
       for (float& f : band.pixels(factor)) f = 1.0f;
       for (float& e : band.pixels(factorError)) e = 0.0f;

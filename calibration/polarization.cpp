@@ -135,7 +135,10 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
     curve.y[m + 2] = curve.y[m + 3] = yLast;
     akima_su(curve.x.data(), curve.y.data(), curve.nodes, curve.a.data(), curve.b.data(),
              curve.c.data(), curve.d.data());
-    for (int i = band.first; i <= band.last; ++i) q[i] = to_single(curve.at(wavelengths[i]));
+    if (!akima_po_along(curve.nodes, curve.x.data(), curve.a.data(), curve.b.data(),
+                        curve.c.data(), curve.d.data(), wavelengths.data(), q.data(), band.first,
+                        band.last))
+      for (int i = band.first; i <= band.last; ++i) q[i] = to_single(curve.at(wavelengths[i]));
 
     if (PolarizationC__isValid(record, SEVENTH_POINT) && PolarizationC__isValid(record, 0)) {
       // Forward difference at PMD 1, in single precision.
@@ -314,15 +317,21 @@ FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
 
 namespace {
 
+// F over the band's pixels from the curve q and eta resampled onto the
+// pixel grid.
+void factorOfCurve(ConstRowSpan q, ConstRowSpan resampledEta, BandView band, RowSpan factor) {
+  for (int i = band.first; i <= band.last; ++i) {
+    const float e = resampledEta[i];
+    factor[i] = (1.0f + e) / (2.0f * (q[i] * (1.0f - e) + e));
+  }
+}
+
 // F and q over the band's pixels from eta resampled onto the pixel grid.
 void correctionFactor(const PolarizationC& record, ConstRowSpan resampledEta,
                       ConstRowSpan pixelGrid, BandView band, RowSpan factor, RowSpan q,
                       const char* date) {
   PolarizationC__Compute(record, pixelGrid, q, band, date);
-  for (int i = band.first; i <= band.last; ++i) {
-    const float e = resampledEta[i];
-    factor[i] = (1.0f + e) / (2.0f * (q[i] * (1.0f - e) + e));
-  }
+  factorOfCurve(q, resampledEta, band, factor);
 }
 
 }  // namespace
@@ -352,9 +361,33 @@ void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRo
 void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
                                    RowSpan signal, ConstRowSpan pixelGrid, BandView band,
                                    const char* date) {
-  DetectorRow factor{}, q{};
+  DetectorRow q{};
+  PolarizationC__ApplyResampled(record, resampledEta, signal, pixelGrid, band, date, q);
+}
+
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date, RowSpan q) {
+  DetectorRow factor{};
   correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
   for (int i = band.first; i <= band.last; ++i) signal[i] *= factor[i];
+}
+
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date, PolarizationCurve& kept) {
+  PolarizationC__ApplyResampled(record, resampledEta, signal, pixelGrid, band, date, kept.q);
+  kept.computed = true;
+  kept.record = record;
+  kept.grid = pixelGrid.data();
+  kept.band = band;
+}
+
+bool PolarizationCurve__serves(const PolarizationCurve& kept, const PolarizationC& record,
+                               ConstRowSpan pixelGrid, BandView band) {
+  return kept.computed && kept.grid == pixelGrid.data() && kept.band.band == band.band &&
+         kept.band.channel == band.channel && kept.band.first == band.first &&
+         kept.band.last == band.last && std::memcmp(&kept.record, &record, sizeof record) == 0;
 }
 
 void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan eta,
@@ -373,7 +406,17 @@ void PolarizationC__ComputePolFakErrorResampled(const PolarizationC& record,
                                                 RowSpan factor, RowSpan factorError,
                                                 const char* date) {
   DetectorRow q{};
-  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
+  PolarizationC__Compute(record, pixelGrid, q, band, date);
+  PolarizationC__ComputePolFakErrorOfCurve(record, q, resampledEta, pixelGrid, band, errors, factor,
+                                           factorError, date);
+}
+
+void PolarizationC__ComputePolFakErrorOfCurve(const PolarizationC& record, ConstRowSpan q,
+                                              ConstRowSpan resampledEta, ConstRowSpan pixelGrid,
+                                              BandView band, const KeyDataError& errors,
+                                              RowSpan factor, RowSpan factorError,
+                                              const char* date) {
+  factorOfCurve(q, resampledEta, band, factor);
 
   // The record moved up and down by its errors, within [0, 1].
   PolarizationC upper = record, lower = record;

@@ -90,6 +90,31 @@ void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRo
 void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
                                    RowSpan signal, ConstRowSpan pixelGrid, BandView band,
                                    const char* date);
+// The same, handing back the band's curve q.
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date, RowSpan q);
+
+// A band's curve as the correction of the signal computed it, kept for the
+// error of the same correction: the curve depends on the record, the pixel
+// grid and the band alone, so it serves any later use of those three.
+struct PolarizationCurve {
+  bool computed;
+  PolarizationC record;
+  const float* grid;  // the pixel grid row it was computed on
+  BandView band;
+  DetectorRow q;
+};
+
+// PolarizationC__ApplyResampled, keeping the curve with what it was
+// computed from.
+void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
+                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
+                                   const char* date, PolarizationCurve& kept);
+// Whether the kept curve is the curve of this record on this grid and band
+// (the same bytes of the record).
+bool PolarizationCurve__serves(const PolarizationCurve& kept, const PolarizationC& record,
+                               ConstRowSpan pixelGrid, BandView band);
 // F and its error over the band's pixels.
 void PolarizationC__ComputePolFakError(const PolarizationC& record, ConstRowSpan eta,
                                        ConstRowSpan referenceGrid, ConstRowSpan pixelGrid,
@@ -101,6 +126,13 @@ void PolarizationC__ComputePolFakErrorResampled(const PolarizationC& record,
                                                 BandView band, const KeyDataError& errors,
                                                 RowSpan factor, RowSpan factorError,
                                                 const char* date);
+// The same from the record's curve q on the pixel grid over the band
+// (PolarizationC__Compute), which it does not compute again.
+void PolarizationC__ComputePolFakErrorOfCurve(const PolarizationC& record, ConstRowSpan q,
+                                              ConstRowSpan resampledEta, ConstRowSpan pixelGrid,
+                                              BandView band, const KeyDataError& errors,
+                                              RowSpan factor, RowSpan factorError,
+                                              const char* date);
 // Divides the readouts of PMD k (0..2) by twice its polarisation value;
 // ERROR, readouts unchanged, unless 1e-16 < coefficient[k] <= 1.
 FunctionStatus PolarizationC__ApplyPMD(std::span<const float, POLARIZATION_POINTS> coefficients,

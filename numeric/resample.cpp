@@ -122,8 +122,28 @@ void akima_po(int n, const double* x, const double* a, const double* b, const do
   if (n < 2) return;
   int lo = 0, hi = n - 1;
   bracketByBisection(x, xq, lo, hi);
-  const double h = xq - x[lo];
-  result = b[lo] * h + a[lo] + c[lo] * h * h + d[lo] * h * h * h;
+  result = akimaValue(a, b, c, d, lo, xq - x[lo]);
+}
+
+bool akima_po_along(int n, const double* x, const double* a, const double* b, const double* c,
+                    const double* d, const float* xq, float* yq, int lo, int hi) {
+  if (n < 2) return false;
+  // The bisection looks at x[1..n-2] only. While they do not descend, the
+  // test x[i] > t is false up to some place and true beyond it for every
+  // target t (a NaN target included, for which it is never true), and the
+  // bisection ends on the last place below that boundary, or 0. Stepping
+  // from the previous target's interval towards the boundary reaches the
+  // same place.
+  for (int i = 1; i + 1 <= n - 2; ++i)
+    if (!(x[i] <= x[i + 1])) return false;
+  int k = 0;
+  for (int j = lo; j <= hi; ++j) {
+    const double t = xq[j];
+    while (k + 1 <= n - 2 && !(x[k + 1] > t)) ++k;
+    while (k >= 1 && x[k] > t) --k;
+    yq[j] = static_cast<float>(akimaValue(a, b, c, d, k, t - x[k]));
+  }
+  return true;
 }
 
 void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,

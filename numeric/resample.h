@@ -40,6 +40,14 @@ void akima_su(double* x, double* y, int n, double* a, double* b, double* c, doub
 // two points (no interval) result is not written.
 void akima_po(int n, const double* x, const double* a, const double* b, const double* c,
               const double* d, double xq, double& result);
+// akima_po at every xq[lo..hi], each value taken in single precision into
+// yq[lo..hi], in one walk over the intervals instead of a search per
+// target: the same intervals and values, for targets in any order. False,
+// yq untouched, when there is no interval or the nodes the search looks at
+// (x[1..n-2]) descend somewhere or include a NaN; akima_po per target then
+// gives what the search finds there.
+bool akima_po_along(int n, const double* x, const double* a, const double* b, const double* c,
+                    const double* d, const float* xq, float* yq, int lo, int hi);
 
 // Second derivatives y2[0..n-1] of the cubic spline through n points,
 // clamped to the end slopes d0 and dn (natural at an end whose slope

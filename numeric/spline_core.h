@@ -18,6 +18,13 @@ void bracketByBisection(const In& x, double xq, int& lo, int& hi) {
   }
 }
 
+// Value of the Akima cubic of interval lo with coefficients a, b, c, d at
+// the distance h from the interval's start.
+inline double akimaValue(const double* a, const double* b, const double* c, const double* d,
+                         int lo, double h) {
+  return b[lo] * h + a[lo] + c[lo] * h * h + d[lo] * h * h * h;
+}
+
 // Second derivatives y2[b..b+n-1] of the cubic spline through the points
 // x[b..b+n-1], y[b..b+n-1]; an end slope above 0.99e30 makes that end
 // natural. u is work space indexed like the points.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "calibration/error_model.h"
 #include "tests/calibration/chain_fixture.h"
@@ -233,6 +234,62 @@ TEST(ErrorModel, PolarisationFactorOnlyFromRecordsWithNoCoefficientAbove99) {
           << "flag " << flag << " band " << p.band;
     }
   }
+}
+
+TEST(ErrorModel, PolarisationErrorTakesTheStepsCurveWhereItUsesTheSameRecord) {
+  // Measurement 1 of two with a record whose curve varies over every band;
+  // Band 1a integrates 3 s, so the polarisation step corrects Band 1a with
+  // the substitute and every other band, Blind 1a and Straylight 1a
+  // included, with the pixel's own record. The error model takes the
+  // substitute for all three band-1a bands: for Blind 1a and Straylight 1a
+  // the step's curve is not theirs. Wherever the curve is taken or not, the
+  // errors are those of curves computed afresh.
+  auto edit = [](MeasurementSet& set) {
+    for (PcdDesc& d : set.pcd) {
+      const float wavelength[8] = {300, 450, 600, 0, 0, 0, 250, 260};
+      const float coefficient[8] = {0.35f, 0.2f, 0.05f, 99.0f, 99.0f, 99.0f, 0.5f, 0.4f};
+      for (int k = 0; k < 8; ++k) {
+        d.pol.coefficient[k] = coefficient[k];
+        d.pol.wavelength[k] = wavelength[k];
+        d.pol.error[k] = 0.03f;
+      }
+    }
+    for (BandRecordDesc& r : set.bands[BAND_1A]) r.integrationTime = 32;
+  };
+  ChainRun run(chainProduct(2, 0, edit), PRODUCT_EARTHSHINE, "P");
+  ASSERT_TRUE(run.ready());
+  ASSERT_EQ(run.read(1), SUCCESS);
+  auto work = std::make_unique<CalibrationWork>();
+  ASSERT_EQ(run.calibrate(work.get()), SUCCESS);
+  ASSERT_EQ(work->band1aPolarizationFlag, 1);
+
+  const PixelPar& pixelPar = run.edr->PixelPar;
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+    SCOPED_TRACE(b);
+    const bool family = b == BAND_1A || b == BLIND_1A || b == STRAYLIGHT_1A;
+    const PolarizationC& errorRecord = family ? work->band1aRecord : pixelPar.PolarizationC;
+    const BandView band = run.band(b);
+    const ConstRowSpan grid = GridRow(&run.op.grids, pixelPar.SpectralCalibrationIndex, band.channel);
+    EXPECT_TRUE(work->polarizationCurve[b].computed);
+    EXPECT_EQ(PolarizationCurve__serves(work->polarizationCurve[b], errorRecord, grid, band),
+              !(b == BLIND_1A || b == STRAYLIGHT_1A));
+  }
+
+  auto errors = [&](const CalibrationWork& w) {
+    EXPECT_EQ(EDR__CalculateErrors(run.op.config.bandself, run.op.config.calibrationFilter,
+                                   &run.fcd(), &run.op.grids, run.edr.get(), w),
+              SUCCESS);
+    return std::make_pair(run.edr->DR.Error1, run.edr->DR.Error2);
+  };
+  const auto withCurves = errors(*work);
+  auto fresh = std::make_unique<CalibrationWork>(*work);
+  for (PolarizationCurve& kept : fresh->polarizationCurve) kept.computed = false;
+  const auto withoutCurves = errors(*fresh);
+  EXPECT_EQ(withCurves.first, withoutCurves.first);
+  EXPECT_EQ(withCurves.second, withoutCurves.second);
+  // The bands with their own record do get a factor error.
+  const BandView band2b = run.band(BAND_2B);
+  EXPECT_NE(withCurves.second[band2b.channel][500], withCurves.second[band2b.channel][900]);
 }
 
 TEST(ErrorModel, OnlySelectedPresentBandsGetErrors) {

@@ -223,6 +223,68 @@ TEST(PolarisationFactor, ErrorUsesTheSameFactorAsTheCorrection) {
   for (int p = 0; p <= 1023; ++p) ASSERT_TRUE(std::isfinite(error[p]) && error[p] >= 0.0f);
 }
 
+TEST(PolarisationFactor, TheCorrectionKeepsItsCurveForTheErrorOfTheSameRecord) {
+  // The Akima curve with the analytic join below PMD 1, on a band of
+  // channel 1: the signal step keeps the curve it applied, and the error
+  // from that curve is the error that computes the curve itself.
+  const DetectorRow grid = pixelGrid();
+  DetectorRow eta{};
+  for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) eta[p] = 0.2f + 0.0002f * p;
+  PolarizationC record = emptyRecord();
+  set(record, 6, 0.5f, 340.0f, 0.05f);
+  set(record, 0, 0.35f, 400.0f, 0.02f);
+  set(record, 1, 0.2f, 460.0f, 0.02f);
+  set(record, 2, 0.05f, 520.0f, 0.01f);
+  const BandView band = bandView(40, 900);
+  DetectorRow signal = filledRow(3.0f), expectedSignal = filledRow(3.0f);
+  PolarizationCurve kept{};
+  PolarizationC__ApplyResampled(record, eta, signal, grid, band, DATE, kept);
+  PolarizationC__ApplyResampled(record, eta, expectedSignal, grid, band, DATE);
+  EXPECT_EQ(signal, expectedSignal);
+  DetectorRow q = filledRow(SENTINEL);
+  PolarizationC__Compute(record, grid, q, band, DATE);
+  for (int p = band.first; p <= band.last; ++p) ASSERT_EQ(kept.q[p], q[p]) << "pixel " << p;
+
+  const auto errors = etaErrors(0.3f, 0.45f);
+  FactorRows fresh, fromCurve;
+  PolarizationC__ComputePolFakErrorResampled(record, eta, grid, band, *errors, fresh.factor,
+                                             fresh.error, DATE);
+  ASSERT_TRUE(PolarizationCurve__serves(kept, record, grid, band));
+  PolarizationC__ComputePolFakErrorOfCurve(record, kept.q, eta, grid, band, *errors,
+                                           fromCurve.factor, fromCurve.error, DATE);
+  EXPECT_EQ(fromCurve.factor, fresh.factor);
+  EXPECT_EQ(fromCurve.error, fresh.error);
+}
+
+TEST(PolarisationFactor, AKeptCurveServesOnlyItsOwnRecordGridAndBand) {
+  const DetectorRow grid = pixelGrid(), otherGrid = pixelGrid();
+  const PolarizationC record = flatRecord(0.25f, 0.125f);
+  const BandView band = bandView(10, 20);
+  PolarizationCurve kept{};
+  EXPECT_FALSE(PolarizationCurve__serves(kept, record, grid, band)) << "nothing kept yet";
+  DetectorRow signal = filledRow(1.0f);
+  PolarizationC__ApplyResampled(record, filledRow(0.5f), signal, grid, band, DATE, kept);
+  EXPECT_TRUE(PolarizationCurve__serves(kept, record, grid, band));
+
+  // Any value of the record counts, its errors and chi included.
+  PolarizationC changed = record;
+  changed.Coefficient[3] = 0.5f;
+  EXPECT_FALSE(PolarizationCurve__serves(kept, changed, grid, band)) << "a coefficient";
+  changed = record;
+  changed.Wavelength[6] += 1.0f;
+  EXPECT_FALSE(PolarizationCurve__serves(kept, changed, grid, band)) << "a wavelength";
+  changed = record;
+  changed.Error[0] = 0.0f;
+  EXPECT_FALSE(PolarizationCurve__serves(kept, changed, grid, band)) << "an error";
+  changed = record;
+  changed.Chi = 1.0f;
+  EXPECT_FALSE(PolarizationCurve__serves(kept, changed, grid, band)) << "chi";
+  EXPECT_FALSE(PolarizationCurve__serves(kept, record, otherGrid, band)) << "another grid row";
+  EXPECT_FALSE(PolarizationCurve__serves(kept, record, grid, bandView(10, 21))) << "another range";
+  EXPECT_FALSE(PolarizationCurve__serves(kept, record, grid, BandView{BAND_2A, 1, 10, 20}))
+      << "another band";
+}
+
 TEST(PolarisationFactor, MarkerInOneCoefficientMovesOnlyTheUpperCurve) {
   // The seventh point holds the marker with an error of 0.5: the upper record
   // has 1 there (a node), the lower one 99.49 (no node).

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "tests/numeric/numeric_test.h"
@@ -96,6 +100,92 @@ TEST_F(ResampleTest, AkimaCoefficientsAndEvaluationAnywhere) {
     double r = 99.0;
     akima_po(6, x.data(), a.data(), b.data(), c.data(), d.data(), t.xq, r);
     EXPECT_DOUBLE_EQ(r, t.expected) << t.xq;
+  }
+}
+
+TEST_F(ResampleTest, AkimaWalkGivesWhatTheSearchGivesForTargetsInAnyOrder) {
+  std::vector<double> x(10), y(10), a(5), b(5), c(5), d(5);
+  for (int k = 0; k < 6; ++k) {
+    x[k] = kRunX[k];
+    y[k] = kRunY[k];
+  }
+  akima_su(x.data(), y.data(), 6, a.data(), b.data(), c.data(), d.data());
+  // The values worked out for the search above, in the same order.
+  const std::vector<float> xq = {kUntouched, 4.5f, 1.5f, 2.0f, 6.0f, -1.0f, 2.5f, kUntouched};
+  std::vector<float> yq(xq.size(), kUntouched);
+  ASSERT_TRUE(akima_po_along(6, x.data(), a.data(), b.data(), c.data(), d.data(), xq.data(),
+                             yq.data(), 1, 6));
+  EXPECT_EQ(yq, (std::vector<float>{kUntouched, 2.5f, -0.0625f, 0.0f, 4.0f, 0.0f, 0.4375f,
+                                    kUntouched}));
+}
+
+TEST_F(ResampleTest, AkimaWalkMatchesTheSearchBitForBit) {
+  // Nodes that do not descend (one pair equal, as the pads of a curve can
+  // be), and targets in random order: at and between the nodes, beyond both
+  // ends, infinite and not a number.
+  std::vector<double> x = {-3.0, 0.0, 0.5, 0.5, 2.0, 7.0, 7.25, 30.0, 0, 0, 0, 0};
+  std::vector<double> y = {1.0, 1.0, 0.2, 0.9, -0.4, 3.0, 2.5, 2.5, 0, 0, 0, 0};
+  const int n = 8;
+  std::vector<double> a(n), b(n), c(n), d(n);
+  akima_su(x.data(), y.data(), n, a.data(), b.data(), c.data(), d.data());
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> anywhere(-10.0f, 40.0f);
+  std::vector<float> xq;
+  for (int k = 0; k < n; ++k) xq.push_back(static_cast<float>(x[k]));
+  for (int k = 0; k < 2000; ++k) xq.push_back(anywhere(random));
+  xq.push_back(std::numeric_limits<float>::infinity());
+  xq.push_back(-std::numeric_limits<float>::infinity());
+  xq.push_back(std::numeric_limits<float>::quiet_NaN());
+  std::shuffle(xq.begin(), xq.end(), random);
+  std::vector<float> walked(xq.size(), kUntouched);
+  ASSERT_TRUE(akima_po_along(n, x.data(), a.data(), b.data(), c.data(), d.data(), xq.data(),
+                             walked.data(), 0, static_cast<int>(xq.size()) - 1));
+  for (size_t j = 0; j < xq.size(); ++j) {
+    double searched = 0.0;
+    akima_po(n, x.data(), a.data(), b.data(), c.data(), d.data(), xq[j], searched);
+    const float expected = static_cast<float>(searched);
+    ASSERT_EQ(std::memcmp(&walked[j], &expected, sizeof expected), 0)
+        << "target " << xq[j] << ": " << walked[j] << " instead of " << expected;
+  }
+}
+
+TEST_F(ResampleTest, AkimaWalkRefusesNodesItCannotWalk) {
+  // Only the places the search looks at (1..n-2) count: an end node out of
+  // order is walked; a descent or a NaN inside, or no interval, is refused
+  // with the targets untouched.
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    bool walked;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"ascending", {0, 1, 2, 3, 4}, true},
+      {"first node above the second", {1.5, 1, 2, 3, 4}, true},
+      {"last node below the one before", {0, 1, 2, 3, 2.5}, true},
+      {"a descent inside", {0, 1, 3, 2, 4}, false},
+      {"a NaN inside", {0, 1, nan, 3, 4}, false},
+      {"one point", {0}, false},
+  };
+  const std::vector<double> coefficient(5, 1.0);
+  for (const Case& t : cases) {
+    const int n = static_cast<int>(t.x.size());
+    const std::vector<float> xq = {0.5f, 3.5f, 1.5f};
+    std::vector<float> yq(3, kUntouched);
+    EXPECT_EQ(akima_po_along(n, t.x.data(), coefficient.data(), coefficient.data(),
+                             coefficient.data(), coefficient.data(), xq.data(), yq.data(), 0, 2),
+              t.walked)
+        << t.what;
+    if (!t.walked) {
+      EXPECT_EQ(yq, std::vector<float>(3, kUntouched)) << t.what;
+      continue;
+    }
+    for (size_t j = 0; j < xq.size(); ++j) {
+      double searched = 0.0;
+      akima_po(n, t.x.data(), coefficient.data(), coefficient.data(), coefficient.data(),
+               coefficient.data(), xq[j], searched);
+      EXPECT_EQ(yq[j], static_cast<float>(searched)) << t.what << ", target " << xq[j];
+    }
   }
 }
 
