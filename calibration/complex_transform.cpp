@@ -5,20 +5,67 @@
 #include <climits>
 #include <vector>
 
+namespace {
+
+fftw_plan newPlan(TransformDirection direction, int n) {
+  return fftw_create_plan(n, direction == TRANSFORM_FORWARD ? FFTW_FORWARD : FFTW_BACKWARD,
+                          FFTW_ESTIMATE);
+}
+
+}  // namespace
+
+struct TransformPlans::Held {
+  struct Plan {
+    int n;
+    TransformDirection direction;
+    fftw_plan plan;
+  };
+  std::vector<Plan> plans;
+  // The library's arrays of the transforms, grown to the longest so far.
+  std::vector<fftw_complex> input, output;
+
+  // The kept plan of n and direction, made and kept when there is none;
+  // nullptr when the library cannot make it.
+  fftw_plan of(TransformDirection direction, int n) {
+    for (const Plan& p : plans)
+      if (p.n == n && p.direction == direction) return p.plan;
+    fftw_plan plan = newPlan(direction, n);
+    if (plan == nullptr) return nullptr;
+    try {
+      plans.push_back({n, direction, plan});
+    } catch (...) {
+      fftw_destroy_plan(plan);
+      throw;
+    }
+    return plan;
+  }
+};
+
+TransformPlans::TransformPlans() : held_(std::make_unique<Held>()) {}
+
+TransformPlans::~TransformPlans() {
+  for (const Held::Plan& p : held_->plans) fftw_destroy_plan(p.plan);
+}
+
+size_t TransformPlans::size() const { return held_->plans.size(); }
+
 bool ComplexTransform(TransformDirection direction, std::span<const std::complex<double>> in,
-                      std::span<std::complex<double>> out) {
+                      std::span<std::complex<double>> out, TransformPlans* plans) {
   if (in.size() != out.size() || in.empty() || in.size() > static_cast<size_t>(INT_MAX)) return false;
   const int n = static_cast<int>(in.size());
-  std::vector<fftw_complex> input(in.size()), output(in.size());
+  std::vector<fftw_complex> ownInput, ownOutput;
+  std::vector<fftw_complex>& input = plans != nullptr ? plans->held_->input : ownInput;
+  std::vector<fftw_complex>& output = plans != nullptr ? plans->held_->output : ownOutput;
+  if (input.size() < in.size()) input.resize(in.size());
+  if (output.size() < in.size()) output.resize(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     input[i].re = in[i].real();
     input[i].im = in[i].imag();
   }
-  fftw_plan plan = fftw_create_plan(
-      n, direction == TRANSFORM_FORWARD ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+  fftw_plan plan = plans != nullptr ? plans->held_->of(direction, n) : newPlan(direction, n);
   if (plan == nullptr) return false;
   fftw_one(plan, input.data(), output.data());
-  fftw_destroy_plan(plan);
+  if (plans == nullptr) fftw_destroy_plan(plan);
   for (size_t i = 0; i < out.size(); ++i) out[i] = {output[i].re, output[i].im};
   return true;
 }

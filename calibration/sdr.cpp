@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calibration/bsdf.h"
+#include "calibration/complex_transform.h"
 #include "calibration/intensity.h"
 #include "calibration/kurucz.h"
 #include "product/grids.h"
@@ -119,8 +120,12 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
     if (SDR__Init_XCorr(wavelengths, fcd, sdr, measured, reference) != SUCCESS) return FATAL;
     WavelengthCalibrationResults results{};
     FunctionStatus status[NUMBER_OF_CHANNELS];
-    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
-      status[c] = Spectrum__wavelengthCalibration(&measured[c], c, reference[c], &results);
+    {
+      // Windows of one length share their plans over the four channels.
+      TransformPlans plans;
+      for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+        status[c] = Spectrum__wavelengthCalibration(&measured[c], c, reference[c], &results, &plans);
+    }
     if (config->calFileFlag != 0 && config->FCD_DumpStream != nullptr)
       SDR__Show_XCorr(config->FCD_DumpStream, &results);
     for (const BandView& v : bands) {

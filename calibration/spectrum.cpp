@@ -222,21 +222,42 @@ FunctionStatus Spectrum__scale(Spectrum* s, float x) {
   return SUCCESS;
 }
 
-FunctionStatus Spectrum__continuumCorrectionPolyfit(Spectrum* s, int degree) {
+namespace {
+
+// lambda^k as std::pow gives it. A wavelength is a single-precision value,
+// so its square is exact in double precision and pow, which is off by less
+// than one unit in the last place, returns that very square; so the first
+// three powers of a finite wavelength are formed by multiplication.
+double power(double lambda, int k) {
+  if (k > 2 || !std::isfinite(lambda)) return std::pow(lambda, k);
+  if (k == 2) return lambda * lambda;
+  return k == 1 ? lambda : 1.0;
+}
+
+// The continuum removal with the fit given; fit may keep the decomposition
+// of the grid for the next spectrum on the same grid.
+FunctionStatus continuumCorrection(Spectrum* s, int degree, PolynomialFit& fit) {
   if (degree < 0 || degree >= INT16_MAX || !hasUsableGrid(s) || s->re.empty() ||
       s->numberOfValues > INT16_MAX)
     return FATAL;
   const int16_t ma = static_cast<int16_t>(degree + 1);
   std::vector<double> c(static_cast<size_t>(ma), 0.0);
-  CalculatePolynome(s->grid.data(), s->re.data(), static_cast<int16_t>(s->numberOfValues), c.data(), ma);
+  fit.fit(s->grid.data(), s->re.data(), static_cast<int16_t>(s->numberOfValues), c.data(), ma);
   for (size_t i = 0; i < count(s); ++i) {
     const double lambda = s->grid[i];
     float continuum = 0.0f;
-    for (int k = 0; k < ma; ++k) continuum = continuum + to_single(c[static_cast<size_t>(k)] * std::pow(lambda, k));
+    for (int k = 0; k < ma; ++k) continuum = continuum + to_single(c[static_cast<size_t>(k)] * power(lambda, k));
     s->re[i] = s->re[i] - continuum;
     if (hasIm(s)) s->im[i] = s->im[i] - continuum;
   }
   return SUCCESS;
+}
+
+}  // namespace
+
+FunctionStatus Spectrum__continuumCorrectionPolyfit(Spectrum* s, int degree) {
+  PolynomialFit fit;
+  return continuumCorrection(s, degree, fit);
 }
 
 FunctionStatus Spectrum__apodise(Spectrum* s, float fraction) {
@@ -260,13 +281,13 @@ FunctionStatus Spectrum__apodise(Spectrum* s, float fraction) {
   return SUCCESS;
 }
 
-FunctionStatus Spectrum__fft(Spectrum* s, int direction) {
+FunctionStatus Spectrum__fft(Spectrum* s, int direction, TransformPlans* plans) {
   if (s->constantSamplingInterval != 1 || (direction != -1 && direction != 1)) return FATAL;
   const size_t n = count(s);
   if (n == 0) return FATAL;
   std::vector<std::complex<double>> in(n), out(n);
   for (size_t i = 0; i < n; ++i) in[i] = {valueOr0(s->re, i), valueOr0(s->im, i)};
-  if (!ComplexTransform(direction == -1 ? TRANSFORM_FORWARD : TRANSFORM_BACKWARD, in, out))
+  if (!ComplexTransform(direction == -1 ? TRANSFORM_FORWARD : TRANSFORM_BACKWARD, in, out, plans))
     return FATAL;
   s->re.resize(n);
   s->im.resize(n);
@@ -278,15 +299,15 @@ FunctionStatus Spectrum__fft(Spectrum* s, int direction) {
   return SUCCESS;
 }
 
-FunctionStatus Spectrum__fourierTransform(Spectrum* s) {
+FunctionStatus Spectrum__fourierTransform(Spectrum* s, TransformPlans* plans) {
   if (s->constantSamplingInterval != 1) return FATAL;
-  Spectrum__fft(s, -1);
+  Spectrum__fft(s, -1, plans);
   return SUCCESS;
 }
 
-FunctionStatus Spectrum__inverseFourierTransform(Spectrum* s) {
+FunctionStatus Spectrum__inverseFourierTransform(Spectrum* s, TransformPlans* plans) {
   if (s->constantSamplingInterval != 1) return FATAL;
-  Spectrum__fft(s, 1);
+  Spectrum__fft(s, 1, plans);
   return SUCCESS;
 }
 
@@ -333,13 +354,15 @@ FunctionStatus Spectrum__complexMultiplication(const Spectrum* a, const Spectrum
   return SUCCESS;
 }
 
-FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm) {
+FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm,
+                                       TransformPlans* plans) {
   if ((a->constantSamplingInterval != 1 && b->constantSamplingInterval != 1) ||
       a->numberOfValues != b->numberOfValues || (!hasAnyValues(a) && !hasAnyValues(b)))
     return FATAL;
   // A norm of zero or one that is not a number would only spread NaNs.
   if (!(std::isfinite(norm) && norm > 0.0f)) return FATAL;
-  if (Spectrum__complexMultiply(a, b) != SUCCESS || Spectrum__fft(a, 1) != SUCCESS) return FATAL;
+  if (Spectrum__complexMultiply(a, b) != SUCCESS || Spectrum__fft(a, 1, plans) != SUCCESS)
+    return FATAL;
   const int n = a->numberOfValues;
   const float factor = static_cast<float>(n) / norm;
   for (float& v : a->re) v = v * factor;
@@ -392,8 +415,8 @@ FunctionStatus Spectrum__crossCorrelationError(const Spectrum* s, float shift, f
     minus[i] = shift - x[size - 1 - i];
   }
   const int16_t points = static_cast<int16_t>(n);
-  fit_grid_akima(x.data(), s->re.data(), points, plus.data(), cPlus.data(), 0, n - 1);
-  fit_grid_akima(x.data(), s->re.data(), points, minus.data(), cMinus.data(), 0, n - 1);
+  fit_grid_akima_twice(x.data(), s->re.data(), points, plus.data(), cPlus.data(), minus.data(),
+                       cMinus.data(), 0, n - 1);
   float sum = 0.0f;
   for (size_t i = 0; i < size; ++i) {
     const float d = cPlus[i] - cMinus[size - 1 - i];
@@ -434,7 +457,7 @@ FunctionStatus Spectrum__convoluteNormalizedGaussian(Spectrum* s, int w) {
 
 FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int additionalPixels,
                                                    int degree, float* shift, float* error,
-                                                   float* centre) {
+                                                   float* centre, TransformPlans* plans) {
   if (!hasUsableGrid(S) || !hasUsableGrid(T) || S->grid.empty()) return FATAL;
   const float first = S->grid.front(), last = S->grid.back();
   const float windowCentre = (last - first) / 2.0f + first;
@@ -458,11 +481,13 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
     logWindowStep("1.4__2236", status, "Cannot scale Template Pixel");
     return status;
   }
-  if ((status = Spectrum__continuumCorrectionPolyfit(S, degree)) != SUCCESS) {
+  // Both windows are on the template's grid: one decomposition fits both.
+  PolynomialFit continuumFit;
+  if ((status = continuumCorrection(S, degree, continuumFit)) != SUCCESS) {
     logWindowStep("1.4__2249", status, "Cannot make Continuum Correction for Sun Spectrum");
     return status;
   }
-  if ((status = Spectrum__continuumCorrectionPolyfit(T, degree)) != SUCCESS) {
+  if ((status = continuumCorrection(T, degree, continuumFit)) != SUCCESS) {
     logWindowStep("1.4__2263", status, "Cannot make Continuum Correction for Template Spectrum");
     return status;
   }
@@ -481,11 +506,11 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
     sumT = sumT + T->re[i] * T->re[i];
   }
   const float norm = std::sqrt(sumS * sumT);
-  if ((status = Spectrum__fourierTransform(S)) != SUCCESS) {
+  if ((status = Spectrum__fourierTransform(S, plans)) != SUCCESS) {
     logWindowStep("1.4__2323", status, "Cannot Fourier Transform Sun Spectrum");
     return status;
   }
-  if ((status = Spectrum__fourierTransform(T)) != SUCCESS) {
+  if ((status = Spectrum__fourierTransform(T, plans)) != SUCCESS) {
     logWindowStep("1.4__2338", status, "Cannot Fourier Transform Template Spectrum");
     return status;
   }
@@ -493,7 +518,7 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
     logWindowStep("1.4__2352", status, "Cannot conjugate Template Spectrum");
     return status;
   }
-  if ((status = Spectrum__crossCorrelate(S, T, norm)) != SUCCESS) {
+  if ((status = Spectrum__crossCorrelate(S, T, norm, plans)) != SUCCESS) {
     logWindowStep("1.4__2370", status, "Cross Correlation failed");
     return status;
   }

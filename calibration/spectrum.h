@@ -11,6 +11,8 @@
 
 #include "support/status.h"
 
+class TransformPlans;
+
 // The spectrum owns its arrays; an operation that replaces an array drops
 // the one it replaces. `im` is empty while the spectrum has no imaginary
 // part; every array present holds numberOfValues values.
@@ -76,10 +78,11 @@ FunctionStatus Spectrum__continuumCorrectionPolyfit(Spectrum* s, int degree);
 FunctionStatus Spectrum__apodise(Spectrum* s, float fraction);
 
 // Transform in place, direction -1 forward or +1 backward, the result
-// divided by n in both directions; creates im when absent.
-FunctionStatus Spectrum__fft(Spectrum* s, int direction);
-FunctionStatus Spectrum__fourierTransform(Spectrum* s);
-FunctionStatus Spectrum__inverseFourierTransform(Spectrum* s);
+// divided by n in both directions; creates im when absent. The transforms
+// take their library plans from plans when given (ComplexTransform).
+FunctionStatus Spectrum__fft(Spectrum* s, int direction, TransformPlans* plans = nullptr);
+FunctionStatus Spectrum__fourierTransform(Spectrum* s, TransformPlans* plans = nullptr);
+FunctionStatus Spectrum__inverseFourierTransform(Spectrum* s, TransformPlans* plans = nullptr);
 FunctionStatus Spectrum__conjugate(Spectrum* s);
 // a = a * b element by element; FATAL when the lengths differ or neither
 // has a value array. An absent array counts as zeros.
@@ -90,7 +93,8 @@ FunctionStatus Spectrum__complexMultiplication(const Spectrum* a, const Spectrum
 // With a and b the transforms of the measured and the template window, b
 // conjugated: a becomes their circular correlation divided by n * norm,
 // lag 0 at index n / 2.
-FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm);
+FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm,
+                                       TransformPlans* plans = nullptr);
 // Shift (nm) of the correlation's centroid from index n / 2, and its peak.
 FunctionStatus Spectrum__findShiftAndPeak(const Spectrum* s, float* shift, float* peak);
 // Error of the shift from the asymmetry of the correlation about it.
@@ -105,4 +109,5 @@ FunctionStatus Spectrum__convoluteNormalizedGaussian(Spectrum* s, int w);
 // windows are consumed: afterwards the measured one holds the correlation.
 FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* measured, Spectrum* templ,
                                                    int additionalPixels, int degree, float* shift,
-                                                   float* error, float* centre);
+                                                   float* error, float* centre,
+                                                   TransformPlans* plans = nullptr);

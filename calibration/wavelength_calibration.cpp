@@ -79,7 +79,8 @@ int Spectrum__GetTemplateWindowSize(const Spectrum* measured, const Spectrum* se
 
 FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int channel,
                                                const Spectrum templates[TEMPLATE_SEGMENTS],
-                                               WavelengthCalibrationResults* results) {
+                                               WavelengthCalibrationResults* results,
+                                               TransformPlans* plans) {
   const int ws = WINDOW_SIZE[channel];
   const int a = ADDITIONAL_PIXEL_TEMPLATE_WINDOW[channel];
   const int windows = NUMBER_OF_WINDOWS[channel];
@@ -109,7 +110,7 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
       return status;
     }
     status = Spectrum__wavelengthCalibrateWindow(&measuredWindow, &templateWindow, a, CONTINUUM_DEGREE,
-                                                 &shift[j], &error[j], &centre[j]);
+                                                 &shift[j], &error[j], &centre[j], plans);
     if (status != SUCCESS) {
       logChannelStep("1.4__1636", status, "Cross Correlation failed");
       return status;

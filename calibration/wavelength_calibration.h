@@ -41,10 +41,11 @@ static_assert(sizeof(WavelengthCalibrationResults) == 52 * sizeof(double));
 
 // Calibrates channel 0..3 of the measured spectrum against the channel's
 // three template segments; only that channel's entries of the results are
-// written.
+// written. The windows' transforms take their plans from plans when given.
 FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int channel,
                                                const Spectrum templates[TEMPLATE_SEGMENTS],
-                                               WavelengthCalibrationResults* results);
+                                               WavelengthCalibrationResults* results,
+                                               TransformPlans* plans = nullptr);
 // Segment 0..2 of the window starting at sample sp; ERROR (logged, segment
 // unchanged) when the window reaches the end of the template range.
 FunctionStatus Spectrum__GetTemplateFileNumber(int sp, int channel, int* segment);

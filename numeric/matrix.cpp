@@ -38,18 +38,18 @@ Matrix matrix__new(int16_t nrl, int16_t nrh, int16_t ncl, int16_t nch) {
   Vector* rows = nullptr;
   if (rowCount >= 1) rows = new (std::nothrow) Vector[rowCount];
   if (rows == nullptr) allocationFailed("matrix", "5.1_45", "for a matrix object");
+  // The rows lie one after the other in one block (counts of at most
+  // 32767 by 32767 fit an int).
   const int columnCount = int{nch} - int{ncl} + 1;
-  for (int i = 0; i < rowCount; ++i) {
-    double* block = newBlock(columnCount);
-    if (block == nullptr) allocationFailed("matrix", "5.1_53", "for a matrix object");
-    rows[i] = Vector{block, ncl};
-  }
+  double* block = columnCount >= 1 ? newBlock(rowCount * columnCount) : nullptr;
+  if (block == nullptr) allocationFailed("matrix", "5.1_53", "for a matrix object");
+  for (int i = 0; i < rowCount; ++i) rows[i] = Vector{block + i * columnCount, ncl};
   return Matrix{rows, nrl};
 }
 
-void matrix__delete(Matrix& m, int16_t nrl, int16_t nrh, int16_t /*ncl*/, int16_t /*nch*/) {
+void matrix__delete(Matrix& m, int16_t nrl, int16_t /*nrh*/, int16_t /*ncl*/, int16_t /*nch*/) {
   if (m.rows != nullptr) {
-    for (int i = nrh; i >= nrl; --i) delete[] m[i].block;
+    delete[] m[nrl].block;
     delete[] m.rows;
   }
   m = Matrix{};

@@ -16,7 +16,8 @@ struct Vector {
   explicit operator bool() const { return block != nullptr; }
 };
 
-// Row handles addressed m[lo]..m[hi], each row a Vector of its own block.
+// Row handles addressed m[lo]..m[hi], each row a Vector into the matrix's
+// one block of rows.
 struct Matrix {
   Vector* rows = nullptr;
   int lo = 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "numeric/spline_core.h"
@@ -128,27 +129,24 @@ void akima_po(int n, const double* x, const double* a, const double* b, const do
 bool akima_po_along(int n, const double* x, const double* a, const double* b, const double* c,
                     const double* d, const float* xq, float* yq, int lo, int hi) {
   if (n < 2) return false;
-  // The bisection looks at x[1..n-2] only. While they do not descend, the
-  // test x[i] > t is false up to some place and true beyond it for every
-  // target t (a NaN target included, for which it is never true), and the
-  // bisection ends on the last place below that boundary, or 0. Stepping
-  // from the previous target's interval towards the boundary reaches the
-  // same place.
+  // The search looks at x[1..n-2] only.
   for (int i = 1; i + 1 <= n - 2; ++i)
     if (!(x[i] <= x[i + 1])) return false;
   int k = 0;
   for (int j = lo; j <= hi; ++j) {
     const double t = xq[j];
-    while (k + 1 <= n - 2 && !(x[k + 1] > t)) ++k;
-    while (k >= 1 && x[k] > t) --k;
+    k = walkToInterval(x, n, t, k);
     yq[j] = static_cast<float>(akimaValue(a, b, c, d, k, t - x[k]));
   }
   return true;
 }
 
-void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,
-                    int hi) {
-  if (!pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX)) return;
+namespace {
+
+// The Akima coefficients of the points into the work arrays; false (after
+// the line) when the count is outside 3..32767.
+bool akimaSetUp(const float* x, const float* y, int16_t n) {
+  if (!pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX)) return false;
   reserveAtLeast(x_arr, n + 4, 4100);
   reserveAtLeast(y_arr, n + 4, 4100);
   reserveAtLeast(a_arr, n, 4096);
@@ -160,8 +158,12 @@ void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, 
     y_arr[k] = y[k];
   }
   akima_su(x_arr.data(), y_arr.data(), n, a_arr.data(), b_arr.data(), c_arr.data(), d_arr.data());
+  return true;
+}
 
-  // One forward pass over data and targets together.
+// The set-up curve at xq[lo..hi]: one forward pass over data and targets
+// together.
+void akimaEvaluate(const float* x, int16_t n, const float* xq, float* yq, int lo, int hi) {
   int i = 0, k = 0;
   for (int j = lo; j <= hi; ++j) {
     while (xq[j] > x[i] && i < n - 1) {
@@ -171,6 +173,24 @@ void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, 
     const double h = static_cast<double>(xq[j]) - x_arr[k];
     yq[j] = static_cast<float>(b_arr[k] * h + a_arr[k] + c_arr[k] * h * h + d_arr[k] * h * h * h);
   }
+}
+
+}  // namespace
+
+void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,
+                    int hi) {
+  if (akimaSetUp(x, y, n)) akimaEvaluate(x, n, xq, yq, lo, hi);
+}
+
+void fit_grid_akima_twice(const float* x, const float* y, int16_t n, const float* xq1, float* yq1,
+                          const float* xq2, float* yq2, int lo, int hi) {
+  if (!akimaSetUp(x, y, n)) {
+    // The second resampling would refuse the count the same way.
+    pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX);
+    return;
+  }
+  akimaEvaluate(x, n, xq1, yq1, lo, hi);
+  akimaEvaluate(x, n, xq2, yq2, lo, hi);
 }
 
 float LinearInterpolation(float x, float x0, float x1, float y0, float y1) {
@@ -243,15 +263,17 @@ void fit_grid_spline(const float* x, const float* y, int n, const float* xq, flo
   const int16_t points = static_cast<int16_t>(n);
   spline1(splineX.data(), splineY.data(), points, 0.0, 0.0, splineY2.data());
 
-  int sameCount = 0;
+  // splint1 at every target, its search replaced by a walk over the
+  // ascending abscissae (the same intervals).
+  int sameCount = 0, k = 0;
   for (int j = lo; j <= hi; ++j) {
-    double result = 0.0;
-    FunctionStatus status = SUCCESS;
-    splint1(splineX.data(), splineY.data(), splineY2.data(), points, xq[j], result, status);
-    if (status == ERROR)
+    const double t = xq[j];
+    k = walkToInterval(splineX, n, t, k);
+    const double h = splineX[k + 1] - splineX[k];
+    if (h == 0.0)
       ++sameCount;
     else
-      yq[j] = static_cast<float>(result);
+      yq[j] = static_cast<float>(splineValue(splineX, splineY, splineY2, k, k + 1, h, t));
   }
   if (sameCount > 0)
     Log__Msg(LOG_LEVEL_0_TO_1, "fit_grid_spline", "3.1_55", ERROR, KIND_NUMERICAL,
@@ -264,6 +286,46 @@ void CalculatePolynome1(double x, Vector p, int np) {
 }
 
 void CalculatePolynome(const float* x, const float* y, int16_t n, double* coef, int16_t ma) {
+  PolynomialFit fit;
+  fit.fit(x, y, n, coef, ma);
+}
+
+PolynomialFit::~PolynomialFit() { release(); }
+
+void PolynomialFit::release() {
+  if (n_ == 0) return;
+  matrix__delete(v_, 1, ma_, 1, ma_);
+  matrix__delete(u_, 1, n_, 1, ma_);
+  vector__delete(w_, 1, ma_);
+  vector__delete(x_, 1, n_);
+  n_ = 0;
+  ma_ = 0;
+}
+
+bool PolynomialFit::keeps(const float* x, int16_t n, int16_t ma) const {
+  if (n_ == 0 || n != n_ || ma != ma_) return false;
+  // The decomposition read the abscissae as these doubles, bit for bit.
+  for (int i = 1; i <= n; ++i) {
+    const double xi = x[i - 1];
+    if (std::memcmp(&xi, &x_[i], sizeof xi) != 0) return false;
+  }
+  return true;
+}
+
+void PolynomialFit::fit(const float* x, const float* y, int16_t n, double* coef, int16_t ma) {
+  if (keeps(x, n, ma)) {
+    // The right-hand side svdfit forms from the values, solved with the
+    // kept decomposition (its singular values already edited).
+    Vector b = vector__new(1, n);
+    Vector a = vector__new(1, ma);
+    for (int i = 1; i <= n; ++i) b[i] = static_cast<double>(y[i - 1]) * (1.0 / SIG);
+    svbksb(u_, w_, v_, n, ma, b, a);
+    for (int k = 0; k < ma; ++k) coef[k] = a[k + 1];
+    vector__delete(a, 1, ma);
+    vector__delete(b, 1, n);
+    return;
+  }
+  release();
   Vector xv = vector__new(1, n);
   Vector yv = vector__new(1, n);
   Vector sig = vector__new(1, n);
@@ -283,12 +345,21 @@ void CalculatePolynome(const float* x, const float* y, int16_t n, double* coef, 
   // without a check, so they get a zero polynomial (the failure is logged).
   const bool fitted = (status == SUCCESS);
   for (int k = 0; k < ma; ++k) coef[k] = fitted ? a[k + 1] : 0.0;
-  matrix__delete(v, 1, ma, 1, ma);
-  matrix__delete(u, 1, n, 1, ma);
-  vector__delete(w, 1, ma);
   vector__delete(a, 1, ma);
   vector__delete(sig, 1, n);
   vector__delete(yv, 1, n);
+  if (fitted) {
+    x_ = xv;
+    u_ = u;
+    v_ = v;
+    w_ = w;
+    n_ = n;
+    ma_ = ma;
+    return;
+  }
+  matrix__delete(v, 1, ma, 1, ma);
+  matrix__delete(u, 1, n, 1, ma);
+  vector__delete(w, 1, ma);
   vector__delete(xv, 1, n);
 }
 

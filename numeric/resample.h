@@ -17,6 +17,10 @@
 // forward). Not reentrant: it works in process-wide arrays.
 void fit_grid_akima(const float* x, const float* y, int16_t n, const float* xq, float* yq, int lo,
                     int hi);
+// fit_grid_akima onto xq1 into yq1, then onto xq2 into yq2, with one
+// set-up of the curve.
+void fit_grid_akima_twice(const float* x, const float* y, int16_t n, const float* xq1, float* yq1,
+                          const float* xq2, float* yq2, int lo, int hi);
 // Piecewise-linear resampling; targets in ascending order.
 void fit_grid_linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                      int hi);
@@ -61,5 +65,30 @@ void splint1(const double* x, const double* y, const double* y2, int16_t n, doub
 // Least-squares polynomial through n points, ma coefficients with the
 // constant term first; all zero when the fit fails.
 void CalculatePolynome(const float* x, const float* y, int16_t n, double* coef, int16_t ma);
+
+// CalculatePolynome of one set of values after another: the decomposition
+// of the fit, which depends on the abscissae and the coefficient count
+// alone, is kept from a successful fit for the next one over the same
+// abscissae, which then only solves for its values. Every fit gives the
+// coefficients (and any failure logs the lines) CalculatePolynome gives.
+class PolynomialFit {
+ public:
+  PolynomialFit() = default;
+  ~PolynomialFit();
+  PolynomialFit(const PolynomialFit&) = delete;
+  PolynomialFit& operator=(const PolynomialFit&) = delete;
+
+  void fit(const float* x, const float* y, int16_t n, double* coef, int16_t ma);
+
+ private:
+  bool keeps(const float* x, int16_t n, int16_t ma) const;
+  void release();
+
+  // The kept decomposition of n_ abscissae x_ and ma_ coefficients, none
+  // while n_ is 0.
+  int16_t n_ = 0, ma_ = 0;
+  Vector x_, w_;
+  Matrix u_, v_;
+};
 // Power basis for svdfit: p[1] = 1, p[i] = p[i-1] * x.
 void CalculatePolynome1(double x, Vector p, int np);

@@ -18,6 +18,19 @@ void bracketByBisection(const In& x, double xq, int& lo, int& hi) {
   }
 }
 
+// The interval bracketByBisection finds for xq over all n places, found by
+// stepping from lo (a previous result, or 0) instead: the same interval
+// whenever x[1..n-2] do not descend, for targets in any order. Then the
+// test x[i] > xq is false up to some place and true beyond it (never true
+// for a NaN target), and the bisection ends on the last place before that
+// boundary, or 0; stepping towards the boundary ends there too. n >= 2.
+template <typename In>
+int walkToInterval(const In& x, int n, double xq, int lo) {
+  while (lo + 1 <= n - 2 && !(x[lo + 1] > xq)) ++lo;
+  while (lo >= 1 && x[lo] > xq) --lo;
+  return lo;
+}
+
 // Value of the Akima cubic of interval lo with coefficients a, b, c, d at
 // the distance h from the interval's start.
 inline double akimaValue(const double* a, const double* b, const double* c, const double* d,

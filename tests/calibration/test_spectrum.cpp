@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "calibration/complex_transform.h"
 #include "calibration/spectrum.h"
+#include "numeric/resample.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
 #include "tests/common/written_text.h"
@@ -193,6 +199,32 @@ TEST(Spectrum, ContinuumCorrectionRemovesThePolynomial) {
   EXPECT_EQ(Spectrum__continuumCorrectionPolyfit(&noGrid, 1), FATAL);
 }
 
+TEST(Spectrum, ContinuumIsSubtractedWithThePowersOfPow) {
+  // Two spectra on a grid of the reference spectra (0.01 nm steps) with a
+  // line each: the continuum removal of each gives, bit for bit, the
+  // least-squares quadratic subtracted with the powers of std::pow.
+  std::vector<float> a, b;
+  for (int i = 0; i < 700; ++i) {
+    const double d = i * 0.01;
+    a.push_back(static_cast<float>(1.0 + 0.02 * d - 0.3 * std::exp(-(d - 3.1) * (d - 3.1) / 0.01)));
+    b.push_back(static_cast<float>(0.8 - 0.01 * d * d - 0.2 * std::exp(-(d - 2.9) * (d - 2.9) / 0.02)));
+  }
+  for (const std::vector<float>* values : {&a, &b}) {
+    Spectrum s = gridded(*values, 512.37f, 0.01f);
+    std::vector<float> expected = s.re;
+    double c[3] = {};
+    CalculatePolynome(s.grid.data(), s.re.data(), 700, c, 3);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      float continuum = 0.0f;
+      for (int k = 0; k < 3; ++k)
+        continuum = continuum + static_cast<float>(c[k] * std::pow(static_cast<double>(s.grid[i]), k));
+      expected[i] = expected[i] - continuum;
+    }
+    ASSERT_EQ(Spectrum__continuumCorrectionPolyfit(&s, 2), SUCCESS);
+    EXPECT_EQ(s.re, expected);
+  }
+}
+
 TEST(Spectrum, ApodiseTapersBothEnds) {
   // n = 12, fraction 0.25: k = 3, weights 0, (1 - cos(pi/2))/2 = 0.5, 1.
   Spectrum s = gridded(ones(12), 0.0f, 1.0f);
@@ -253,6 +285,35 @@ TEST(Spectrum, FourierTransformPairDividesByNTwice) {
   Spectrum even = gridded(ones(4), 0.0f, 1.0f);
   EXPECT_EQ(Spectrum__fft(&even, 0), FATAL);
   EXPECT_EQ(Spectrum__fft(&even, 2), FATAL);
+}
+
+TEST(Spectrum, KeptTransformPlansGiveWhatNewPlansGive) {
+  // Lengths of every kind the library plans differently (powers of two,
+  // small and large primes, mixed factors), both directions, each length
+  // transformed twice with the kept plan: every value the same, bit for
+  // bit, as with a plan made for the call.
+  const int lengths[] = {1, 2, 5, 7, 16, 97, 331, 993, 1002, 1013};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  TransformPlans plans;
+  for (int round = 0; round < 2; ++round)
+    for (int n : lengths)
+      for (TransformDirection direction : {TRANSFORM_FORWARD, TRANSFORM_BACKWARD}) {
+        std::vector<std::complex<double>> in(static_cast<size_t>(n));
+        for (auto& v : in) v = {value(random), value(random)};
+        std::vector<std::complex<double>> fresh(in.size()), kept(in.size());
+        ASSERT_TRUE(ComplexTransform(direction, in, fresh));
+        ASSERT_TRUE(ComplexTransform(direction, in, kept, &plans));
+        ASSERT_EQ(std::memcmp(fresh.data(), kept.data(), fresh.size() * sizeof fresh[0]), 0)
+            << "length " << n << " direction " << direction << " round " << round;
+      }
+  EXPECT_EQ(plans.size(), 2 * std::size(lengths));
+  // Refused as without plans, and nothing kept for it.
+  std::vector<std::complex<double>> in(4), out(3, {7.0, 7.0});
+  EXPECT_FALSE(ComplexTransform(TRANSFORM_FORWARD, in, out, &plans));
+  EXPECT_EQ(out, std::vector<std::complex<double>>(3, {7.0, 7.0}));
+  EXPECT_FALSE(ComplexTransform(TRANSFORM_FORWARD, {}, {}, &plans));
+  EXPECT_EQ(plans.size(), 2 * std::size(lengths));
 }
 
 TEST(Spectrum, ConjugateAndProducts) {

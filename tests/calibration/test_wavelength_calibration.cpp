@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "calibration/complex_transform.h"
 #include "calibration/kurucz.h"
 #include "calibration/wavelength_calibration.h"
 #include "tests/common/log_capture.h"
@@ -241,6 +243,35 @@ TEST(ChannelCalibration, RecoversConstantShiftsWindowByWindow) {
       for (int k = POLYNOM_DEGREE[c] + 1; k < 6; ++k) EXPECT_EQ(r.coefficient[c][k], 0.0);
     }
   }
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(ChannelCalibration, KeptTransformPlansChangeNoBit) {
+  // The four channels with a shift linear in wavelength, calibrated once
+  // with a plan made for every transform and once with the plans kept over
+  // all channels: the same results block, bit for bit.
+  LogCapture log;
+  WavelengthCalibrationResults fresh{}, kept{};
+  FunctionStatus freshStatus[4], keptStatus[4];
+  TransformPlans plans;
+  for (int c = 0; c < 4; ++c) {
+    const std::vector<float> g = channelGrid(c);
+    Spectrum t[3];
+    templatesOf(c, t);
+    const Spectrum m =
+        measuredOf(g, shiftedBy(c, g, [](double l) { return 0.002 + 0.3 * x(l); }));
+    freshStatus[c] = Spectrum__wavelengthCalibration(&m, c, t, &fresh);
+    keptStatus[c] = Spectrum__wavelengthCalibration(&m, c, t, &kept, &plans);
+    EXPECT_EQ(keptStatus[c], freshStatus[c]) << "channel " << c;
+    EXPECT_EQ(freshStatus[c], SUCCESS) << "channel " << c;
+  }
+  EXPECT_EQ(std::memcmp(&fresh, &kept, sizeof fresh), 0);
+  // Three transforms per window, at most two plans (forward and backward)
+  // per window length.
+  int windows = 0;
+  for (int c = 0; c < 4; ++c) windows += NUMBER_OF_WINDOWS[c];
+  EXPECT_GT(plans.size(), 0u);
+  EXPECT_LE(plans.size(), static_cast<size_t>(2 * windows));
   EXPECT_TRUE(log.lines().empty());
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "numeric/svd.h"
 #include "tests/numeric/numeric_test.h"
 
 namespace {
@@ -189,6 +190,41 @@ TEST_F(ResampleTest, AkimaWalkRefusesNodesItCannotWalk) {
   }
 }
 
+TEST_F(ResampleTest, AkimaTwiceIsTwoResamplings) {
+  // Two ascending target sets over the same points, as the error of a
+  // correlation shift resamples it: what two resamplings give, bit for bit.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> step(0.5f, 1.5f), value(-1.0f, 1.0f);
+  std::vector<float> x(200), y(200), xq1(300), xq2(300);
+  float at = -20.0f;
+  for (size_t k = 0; k < x.size(); ++k) {
+    at += step(random);
+    x[k] = at;
+    y[k] = value(random);
+  }
+  for (size_t j = 0; j < xq1.size(); ++j) {
+    xq1[j] = -30.0f + 0.6f * static_cast<float>(j);
+    xq2[j] = -10.0f + 0.5f * static_cast<float>(j);
+  }
+  std::vector<float> once1(300, kUntouched), once2(300, kUntouched);
+  std::vector<float> twice1(300, kUntouched), twice2(300, kUntouched);
+  fit_grid_akima(x.data(), y.data(), 200, xq1.data(), once1.data(), 1, 298);
+  fit_grid_akima(x.data(), y.data(), 200, xq2.data(), once2.data(), 1, 298);
+  fit_grid_akima_twice(x.data(), y.data(), 200, xq1.data(), twice1.data(), xq2.data(),
+                       twice2.data(), 1, 298);
+  EXPECT_EQ(std::memcmp(once1.data(), twice1.data(), 300 * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(once2.data(), twice2.data(), 300 * sizeof(float)), 0);
+  EXPECT_EQ(twice1.front(), kUntouched);
+  EXPECT_EQ(twice2.back(), kUntouched);
+  // A count it refuses is refused twice, as by two resamplings.
+  fit_grid_akima_twice(x.data(), y.data(), 2, xq1.data(), twice1.data(), xq2.data(), twice2.data(),
+                       1, 298);
+  EXPECT_EQ(std::memcmp(once1.data(), twice1.data(), 300 * sizeof(float)), 0);
+  const LogLine refused = {kSystem, "fit_grid_akima", "3.1_56", "ERROR",
+                           kInvalidPrefix + "number of points: 2 (at least 3 needed)", ""};
+  EXPECT_EQ(log.lines(), (std::vector<LogLine>{refused, refused}));
+}
+
 TEST_F(ResampleTest, AkimaEvaluationWithoutAnIntervalLeavesTheResult) {
   // One point has no interval, so its coefficient arrays have no places.
   const std::vector<double> x = {1.0};
@@ -293,6 +329,38 @@ TEST_F(ResampleTest, SplineReproducesACubicWithFlatEnds) {
   const auto out = resample(fit_grid_spline, x, y, targets);
   for (size_t k = 0; k < targets.size(); ++k)
     EXPECT_NEAR(out[k], flatEndedCubic(targets[k]), 1e-4) << targets[k];
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ResampleTest, SplineResamplingIsSplintAtEveryTarget) {
+  // Uneven ascending points and targets in random order (at the points,
+  // between them and beyond both ends): each value is splint1's on the
+  // clamped spline with flat ends, bit for bit.
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> step(0.1f, 0.3f), value(0.0f, 2.0f);
+  std::vector<float> x(50), y(50);
+  float at = 300.0f;
+  for (size_t k = 0; k < x.size(); ++k) {
+    at += step(random);
+    x[k] = at;
+    y[k] = value(random);
+  }
+  std::vector<float> targets(x.begin(), x.end());
+  std::uniform_real_distribution<float> anywhere(299.0f, at + 1.0f);
+  for (int j = 0; j < 500; ++j) targets.push_back(anywhere(random));
+  std::shuffle(targets.begin(), targets.end(), random);
+  const auto out = resample(fit_grid_spline, x, y, targets);
+  const std::vector<double> xd(x.begin(), x.end()), yd(y.begin(), y.end());
+  std::vector<double> y2(x.size());
+  spline1(xd.data(), yd.data(), 50, 0.0, 0.0, y2.data());
+  for (size_t j = 0; j < targets.size(); ++j) {
+    double r = 0.0;
+    FunctionStatus status = INFO;
+    splint1(xd.data(), yd.data(), y2.data(), 50, targets[j], r, status);
+    ASSERT_EQ(status, SUCCESS);
+    const float expected = static_cast<float>(r);
+    ASSERT_EQ(std::memcmp(&out[j], &expected, sizeof expected), 0) << "target " << targets[j];
+  }
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -425,6 +493,98 @@ TEST_F(ResampleTest, FailedPolynomialFitGivesZeroCoefficients) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].messageId, "5.1_65");
   EXPECT_EQ(lines[1].messageId, "5.1_69");
+}
+
+namespace {
+
+// The coefficients svdfit itself gives for the points with equal sigmas, as
+// the polynomial fit sets it up.
+std::vector<double> svdfitCoefficients(const std::vector<float>& x, const std::vector<float>& y,
+                                       int16_t ma) {
+  const int16_t n = static_cast<int16_t>(x.size());
+  Vector xv = vector__new(1, n), yv = vector__new(1, n), sig = vector__new(1, n);
+  Vector a = vector__new(1, ma), w = vector__new(1, ma);
+  Matrix u = matrix__new(1, n, 1, ma), v = matrix__new(1, ma, 1, ma);
+  for (int i = 1; i <= n; ++i) {
+    xv[i] = x[static_cast<size_t>(i - 1)];
+    yv[i] = y[static_cast<size_t>(i - 1)];
+    sig[i] = 1e-10f;
+  }
+  double chisq = 0.0;
+  FunctionStatus status = FATAL;
+  svdfit(xv, yv, sig, n, a, ma, u, v, w, chisq, CalculatePolynome1, status);
+  EXPECT_EQ(status, SUCCESS);
+  std::vector<double> c;
+  for (int k = 1; k <= ma; ++k) c.push_back(a[k]);
+  matrix__delete(v, 1, ma, 1, ma);
+  matrix__delete(u, 1, n, 1, ma);
+  vector__delete(w, 1, ma);
+  vector__delete(a, 1, ma);
+  vector__delete(sig, 1, n);
+  vector__delete(yv, 1, n);
+  vector__delete(xv, 1, n);
+  return c;
+}
+
+}  // namespace
+
+TEST_F(ResampleTest, PolynomialFitOfOneSetAfterAnotherGivesWhatSvdfitGives) {
+  // Windows of 700 samples 0.01 nm apart, as the continuum removal fits
+  // them: value sets one after the other on one grid, then on another and
+  // back. Each fit, whether it decomposes or takes the kept decomposition,
+  // gives svdfit's coefficients bit for bit.
+  std::vector<float> grid1, grid2;
+  for (int i = 0; i < 700; ++i) {
+    grid1.push_back(512.37f + 0.01f * static_cast<float>(i));
+    grid2.push_back(398.2f + 0.01f * static_cast<float>(i));
+  }
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+  auto values = [&](double a0, double a1) {
+    std::vector<float> y;
+    for (int i = 0; i < 700; ++i) y.push_back(static_cast<float>(a0 + a1 * i * 0.01) + noise(random));
+    return y;
+  };
+  struct Step {
+    const std::vector<float>* grid;
+    std::vector<float> y;
+  };
+  const Step steps[] = {{&grid1, values(1.0, 0.1)},  {&grid1, values(0.5, -0.2)},
+                        {&grid1, values(2.0, 0.0)},  {&grid2, values(0.9, 0.3)},
+                        {&grid1, values(1.5, -0.1)}};
+  PolynomialFit fit;
+  for (const Step& step : steps) {
+    double coef[3] = {};
+    fit.fit(step.grid->data(), step.y.data(), 700, coef, 3);
+    const std::vector<double> expected = svdfitCoefficients(*step.grid, step.y, 3);
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(std::memcmp(&coef[k], &expected[static_cast<size_t>(k)], sizeof coef[k]), 0)
+          << "coefficient " << k << ": " << coef[k] << " instead of " << expected[static_cast<size_t>(k)];
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ResampleTest, FailedPolynomialFitKeepsNothing) {
+  // Every fit that fails logs its lines and gives zeros, however often it
+  // comes; a good fit afterwards is not disturbed.
+  PolynomialFit fit;
+  const std::vector<float> x = {0, 1}, y = {5, 6};
+  for (int round = 0; round < 2; ++round) {
+    double coef[3] = {7, 7, 7};
+    fit.fit(x.data(), y.data(), 2, coef, 3);
+    for (double c : coef) EXPECT_EQ(c, 0.0);
+  }
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[i].messageId, i % 2 == 0 ? "5.1_65" : "5.1_69");
+  const std::vector<float> x3 = {-2, -1, 0, 1, 2, 4};
+  std::vector<float> y3;
+  for (float v : x3) y3.push_back(2 - 3 * v + 0.5f * v * v);
+  double coef[3] = {};
+  fit.fit(x3.data(), y3.data(), 6, coef, 3);
+  EXPECT_NEAR(coef[0], 2.0, 1e-9);
+  EXPECT_NEAR(coef[1], -3.0, 1e-9);
+  EXPECT_NEAR(coef[2], 0.5, 1e-9);
 }
 
 TEST_F(ResampleTest, PolynomialResamplingWithOneCoefficientGivesTheMean) {
