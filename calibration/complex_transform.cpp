@@ -21,8 +21,10 @@ struct TransformPlans::Held {
     fftw_plan plan;
   };
   std::vector<Plan> plans;
-  // The library's arrays of the transforms, grown to the longest so far.
+  // The library's arrays of the transforms, and the callers', grown to the
+  // longest so far.
   std::vector<fftw_complex> input, output;
+  std::vector<std::complex<double>> callerIn, callerOut;
 
   // The kept plan of n and direction, made and kept when there is none;
   // nullptr when the library cannot make it.
@@ -48,6 +50,12 @@ TransformPlans::~TransformPlans() {
 }
 
 size_t TransformPlans::size() const { return held_->plans.size(); }
+
+TransformPlans::Arrays TransformPlans::arrays(size_t n) {
+  if (held_->callerIn.size() < n) held_->callerIn.resize(n);
+  if (held_->callerOut.size() < n) held_->callerOut.resize(n);
+  return {std::span(held_->callerIn).first(n), std::span(held_->callerOut).first(n)};
+}
 
 bool ComplexTransform(TransformDirection direction, std::span<const std::complex<double>> in,
                       std::span<std::complex<double>> out, TransformPlans* plans) {

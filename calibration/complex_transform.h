@@ -28,6 +28,15 @@ class TransformPlans {
   // The number of plans held.
   size_t size() const;
 
+  // Two arrays of n values for a caller's input and output of one
+  // transform, kept here (and grown) so that a run of transforms allocates
+  // nothing per transform; their values are the caller's, and they stay
+  // valid until the next call.
+  struct Arrays {
+    std::span<std::complex<double>> in, out;
+  };
+  Arrays arrays(size_t n);
+
  private:
   friend bool ComplexTransform(TransformDirection, std::span<const std::complex<double>>,
                                std::span<std::complex<double>>, TransformPlans*);
