@@ -35,22 +35,24 @@ void vector__delete(Vector& v, int16_t /*nl*/, int16_t /*nh*/) {
 
 Matrix matrix__new(int16_t nrl, int16_t nrh, int16_t ncl, int16_t nch) {
   const int rowCount = int{nrh} - int{nrl} + 1;
-  Vector* rows = nullptr;
-  if (rowCount >= 1) rows = new (std::nothrow) Vector[rowCount];
-  if (rows == nullptr) allocationFailed("matrix", "5.1_45", "for a matrix object");
-  // The rows lie one after the other in one block (counts of at most
-  // 32767 by 32767 fit an int).
+  if (rowCount < 1) allocationFailed("matrix", "5.1_45", "for a matrix object");
   const int columnCount = int{nch} - int{ncl} + 1;
-  double* block = columnCount >= 1 ? newBlock(rowCount * columnCount) : nullptr;
-  if (block == nullptr) allocationFailed("matrix", "5.1_53", "for a matrix object");
-  for (int i = 0; i < rowCount; ++i) rows[i] = Vector{block + i * columnCount, ncl};
+  if (columnCount < 1) allocationFailed("matrix", "5.1_53", "for a matrix object");
+  // One block: the row handles, then the rows one after the other (the
+  // handles keep the doubles aligned; at most 32767 by 32767 values).
+  static_assert(sizeof(Vector) % alignof(double) == 0);
+  const size_t handles = static_cast<size_t>(rowCount) * sizeof(Vector);
+  const size_t values = static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount);
+  void* block = ::operator new(handles + values * sizeof(double), std::nothrow);
+  if (block == nullptr) allocationFailed("matrix", "5.1_45", "for a matrix object");
+  Vector* rows = static_cast<Vector*>(block);
+  double* first = reinterpret_cast<double*>(static_cast<char*>(block) + handles);
+  for (int i = 0; i < rowCount; ++i)
+    new (&rows[i]) Vector{first + static_cast<size_t>(i) * static_cast<size_t>(columnCount), ncl};
   return Matrix{rows, nrl};
 }
 
-void matrix__delete(Matrix& m, int16_t nrl, int16_t /*nrh*/, int16_t /*ncl*/, int16_t /*nch*/) {
-  if (m.rows != nullptr) {
-    delete[] m[nrl].block;
-    delete[] m.rows;
-  }
+void matrix__delete(Matrix& m, int16_t /*nrl*/, int16_t /*nrh*/, int16_t /*ncl*/, int16_t /*nch*/) {
+  ::operator delete(m.rows);
   m = Matrix{};
 }

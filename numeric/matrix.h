@@ -16,8 +16,8 @@ struct Vector {
   explicit operator bool() const { return block != nullptr; }
 };
 
-// Row handles addressed m[lo]..m[hi], each row a Vector into the matrix's
-// one block of rows.
+// Row handles addressed m[lo]..m[hi], each row a Vector into the rows that
+// follow the handles in the matrix's one block.
 struct Matrix {
   Vector* rows = nullptr;
   int lo = 0;
