@@ -40,19 +40,20 @@ Matrix matrix__new(int16_t nrl, int16_t nrh, int16_t ncl, int16_t nch) {
   if (columnCount < 1) allocationFailed("matrix", "5.1_53", "for a matrix object");
   // One block: the row handles, then the rows one after the other (the
   // handles keep the doubles aligned; at most 32767 by 32767 values).
-  static_assert(sizeof(Vector) % alignof(double) == 0);
+  static_assert(sizeof(Vector) % alignof(double) == 0 &&
+                alignof(Vector) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   const size_t handles = static_cast<size_t>(rowCount) * sizeof(Vector);
   const size_t values = static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount);
-  void* block = ::operator new(handles + values * sizeof(double), std::nothrow);
+  unsigned char* block = new (std::nothrow) unsigned char[handles + values * sizeof(double)];
   if (block == nullptr) allocationFailed("matrix", "5.1_45", "for a matrix object");
-  Vector* rows = static_cast<Vector*>(block);
-  double* first = reinterpret_cast<double*>(static_cast<char*>(block) + handles);
+  Vector* rows = reinterpret_cast<Vector*>(block);
+  double* first = reinterpret_cast<double*>(block + handles);
   for (int i = 0; i < rowCount; ++i)
     new (&rows[i]) Vector{first + static_cast<size_t>(i) * static_cast<size_t>(columnCount), ncl};
   return Matrix{rows, nrl};
 }
 
 void matrix__delete(Matrix& m, int16_t /*nrl*/, int16_t /*nrh*/, int16_t /*ncl*/, int16_t /*nch*/) {
-  ::operator delete(m.rows);
+  delete[] reinterpret_cast<unsigned char*>(m.rows);
   m = Matrix{};
 }
