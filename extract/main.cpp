@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) try {
   Program__holdStandardDescriptors();
+  Config__endRunWhenTransformMemoryFails();
   FunctionStatus status = SUCCESS;
   Config* config = Config__new();
   if (!config) return 1;

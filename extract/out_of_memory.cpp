@@ -1,6 +1,11 @@
 #include "extract/out_of_memory.h"
 
+#include <fftw.h>
+
+#include <cstring>
+
 #include "support/log.h"
+#include "support/status.h"
 
 void Config__logOutOfMemory() noexcept {
   try {
@@ -9,3 +14,22 @@ void Config__logOutOfMemory() noexcept {
   } catch (...) {
   }
 }
+
+namespace {
+
+// Called by the transform library just before it exits; any other of its
+// ends (a broken plan) is left to the library's own message.
+void transformLibraryEnds(const char* message) {
+  if (message == nullptr || std::strstr(message, "out of memory") == nullptr) return;
+  Config__logOutOfMemory();
+  try {
+    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
+             "Error extracting level 1 product", "");
+  } catch (...) {
+  }
+  terminateExecution(Log__Path());
+}
+
+}  // namespace
+
+void Config__endRunWhenTransformMemoryFails() noexcept { fftw_die_hook = transformLibraryEnds; }

@@ -12,9 +12,15 @@
 //                                bytes is refused instead;
 //   SKARV_ALLOCATION_LIST=FILE   the size of each large allocation, and of
 //                                the refused one, is appended to FILE, one a
-//                                line, with " refused" after the refused one.
+//                                line, with " refused" after the refused one;
+//   SKARV_REFUSED_TRANSFORM_ALLOCATION=N
+//                                the N-th allocation of the transform
+//                                library ends the process the library's way
+//                                when it gets no memory.
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <fftw.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +69,24 @@ bool granted(size_t size) {
 }
 
 void* take(size_t size) noexcept { return granted(size) ? std::malloc(size == 0 ? 1 : size) : nullptr; }
+
+// The transform library's allocations, through its own hook; it frees what
+// this takes with free.
+long transformRefused = -1;
+long transformCounted = 0;
+
+void* transformAllocation(size_t size) {
+  if (transformRefused < 0) {
+    const char* n = std::getenv(REFUSED_TRANSFORM_VARIABLE);
+    transformRefused = n ? std::atol(n) : 0;
+  }
+  if (++transformCounted == transformRefused) fftw_die("fftw_malloc: out of memory\n");
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+struct TransformHook {
+  TransformHook() { fftw_malloc_hook = transformAllocation; }
+} transformHook;
 
 }  // namespace
 

@@ -244,6 +244,19 @@ TEST_P(RefusedBlock, EndsWithItsLines) {
 INSTANTIATE_TEST_SUITE_P(Runs, RefusedBlock, testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The transform library ends the process itself when it has no memory; the
+// run's FATAL end comes first, with no message of the library's own.
+TEST(OutOfMemory, TheTransformLibraryWithoutMemoryEndsTheRunFatal) {
+  setenv(REFUSED_TRANSFORM_VARIABLE, "1", 1);
+  const Outcome o = runRefusing(0);
+  unsetenv(REFUSED_TRANSFORM_VARIABLE);
+  EXPECT_EQ(o.log, (std::vector<std::string>{MEMORY, FAILED}));
+  EXPECT_EQ(o.firstSystem, "EXTRACT_DATA");
+  EXPECT_EQ(o.run.exitCode, 1);
+  EXPECT_TRUE(failureMessage(o.run.err)) << o.run.err;
+  expectSoundEnd(o, "transform library");
+}
+
 // The grid of a set that only a measurement names is made by the
 // measurement's reading; refused, it ends the run with the grids' line and
 // the loop's, and no line of the reading. Each block of a grid's size is
