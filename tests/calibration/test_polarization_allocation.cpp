@@ -14,42 +14,18 @@
 #include "calibration/polarization.h"
 #include "tests/calibration/polarization_test.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/replaced_new.h"
 
 namespace {
 long allocations = 0;
 size_t refusedSize = 0;  // an allocation of exactly this many bytes fails
 }  // namespace
 
-namespace {
-void* counted(size_t size) noexcept {
+// Counted, and refused when of the refused size.
+void* skarv_test::allocate(size_t size) noexcept {
   if (refusedSize != 0 && size == refusedSize) return nullptr;
   ++allocations;
   return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-// Every form of new, so that none is taken from a runtime of its own.
-void* operator new(size_t size) {
-  if (void* p = counted(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  if (void* p = counted(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-// Not inlined: the compiler would otherwise pair each delete expression
-// with the free inside and take it for a mismatch.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
 }
 
 using namespace polarization_test;

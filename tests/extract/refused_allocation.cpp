@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/common/replaced_new.h"
 #include "tests/extract/refused_allocation.h"
 
 namespace {
@@ -68,8 +69,6 @@ bool granted(size_t size) {
   return !refuse;
 }
 
-void* take(size_t size) noexcept { return granted(size) ? std::malloc(size == 0 ? 1 : size) : nullptr; }
-
 // The transform library's allocations, through its own hook; it frees what
 // this takes with free.
 long transformRefused = -1;
@@ -90,27 +89,6 @@ struct TransformHook {
 
 }  // namespace
 
-// Every plain form of new and delete, so that none comes from a runtime of
-// its own.
-void* operator new(size_t size) {
-  if (void* p = take(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  if (void* p = take(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return take(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return take(size); }
-// Not inlined: the compiler would otherwise pair each delete expression
-// with the free inside and take it for a mismatch.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+void* skarv_test::allocate(size_t size) noexcept {
+  return granted(size) ? std::malloc(size == 0 ? 1 : size) : nullptr;
 }
