@@ -14,9 +14,7 @@
 
 namespace {
 
-void logLine(const char* messageId, int status, LogKind kind, const char* description) {
-  Log__Msg(LOG_LEVEL_0_TO_1, "EDR", messageId, status, kind, description, "");
-}
+constexpr LogSite EDR_LOG{LOG_LEVEL_0_TO_1, "EDR"};
 
 bool on(const int switches[NUMBER_OF_CALIBRATIONS], int step) { return switches[step] != 0; }
 
@@ -240,7 +238,7 @@ FunctionStatus EDR__calibratePMD(EDR* edr, const int switches[NUMBER_OF_CALIBRAT
   DR& dr = edr->DR;
   char timeText[UTC_TEXT_SIZE];
   if (!UTC__timeText(pixelPar.UTC, timeText)) {
-    logLine("5.3__1226", WARNING, KIND_NONE, "converting the UTC time of Geolocation");
+    EDR_LOG.warning("5.3__1226", KIND_NONE, "converting the UTC time of Geolocation");
     status = WARNING;
   }
   for (int16_t& flag : dr.PMD_Flag) flag = 0;
@@ -248,8 +246,8 @@ FunctionStatus EDR__calibratePMD(EDR* edr, const int switches[NUMBER_OF_CALIBRAT
   // Checked whatever the switches, before any readout changes.
   const int16_t leakage = pixelPar.LeakageParameterIndex;
   if (leakage < 0 || leakage >= fcd->Nleak) {
-    logLine("5.3__1249", FATAL, KIND_NONE,
-            "apply Leakage PMD because of invalid index of Leakage parameter");
+    EDR_LOG.fatal("5.3__1249", KIND_NONE,
+                  "apply Leakage PMD because of invalid index of Leakage parameter");
     return FATAL;
   }
   const PolarizationC& polarization = pixelPar.PolarizationC;
@@ -292,7 +290,7 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
   FunctionStatus status = SUCCESS;
   char timeText[UTC_TEXT_SIZE];
   if (!UTC__timeText(pixelPar.UTC, timeText)) {
-    logLine("5.3__1400", WARNING, KIND_NONE, "converting the UTC time of Geolocation");
+    EDR_LOG.warning("5.3__1400", KIND_NONE, "converting the UTC time of Geolocation");
     status = WARNING;
   }
   const BandTable bands = BandTable__of(fcd);
@@ -357,7 +355,7 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
       if (DegradationParameter__Apply(parameters, band,
                                       BandGrids__of(grids, fcd, pixelPar, band).pixel,
                                       rowOf(dr.Signal, band), &pixelPar.UTC) != SUCCESS) {
-        logLine("1.5__1806", FATAL, KIND_NONE, "Error while correcting degradation");
+        EDR_LOG.fatal("1.5__1806", KIND_NONE, "Error while correcting degradation");
         return FATAL;
       }
     }
@@ -405,19 +403,19 @@ FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config,
                                           &gridWithoutMemory) != SUCCESS) {
     // Memory refused to a grid is the grids' failure, not the reading's: it
     // is told once, as when the grid is made before the measurements.
-    if (!gridWithoutMemory) logLine("5.3__598", FATAL, KIND_READ, "spectrum from level 1 product");
+    if (!gridWithoutMemory) EDR_LOG.fatal("5.3__598", KIND_READ, "spectrum from level 1 product");
     return FATAL;
   }
   const FCD* fcd = &product->FCD;
   const FunctionStatus pmd = EDR__calibratePMD(edr, config->calibrationFilter, fcd);
   if (pmd != SUCCESS && pmd != WARNING) {
-    logLine("5.3__615", FATAL, KIND_NONE, "Cannot calibrate PMD");
+    EDR_LOG.fatal("5.3__615", KIND_NONE, "Cannot calibrate PMD");
     return FATAL;
   }
   CalibrationWork work{};
   work.resampled = &state->resampled;
   if (EDR__calibrate(edr, grids, config, fcd, state, parameters, irradiance, &work) != SUCCESS) {
-    logLine("5.3__626", FATAL, KIND_NONE, "Cannot calibrate spectrum");
+    EDR_LOG.fatal("5.3__626", KIND_NONE, "Cannot calibrate spectrum");
     return FATAL;
   }
   EDR__calculateErrorsAndFlags(edr, grids, config->bandself, config->calibrationFilter, fcd, work);

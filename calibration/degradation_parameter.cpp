@@ -19,6 +19,9 @@
 
 namespace {
 
+constexpr LogSite DEGRADATION_LOG{LOG_LEVEL_0_TO_1, "DegradationParameter"};
+constexpr LogSite BSDF_LOG{LOG_LEVEL_0_TO_1, "BSDF"};
+
 constexpr double MS_PER_DAY = 86400000.0;
 // Every range bound is taken at this time of its day.
 constexpr const char* RANGE_TIME_OF_DAY = " 12:01:21.445";
@@ -145,14 +148,9 @@ std::string withoutLineBreak(const std::string& line) {
   return text;
 }
 
-void logDegradation(const char* messageId, LogKind kind, const std::string& description,
-                    const char* action = "") {
-  Log__Msg(LOG_LEVEL_0_TO_1, "DegradationParameter", messageId, FATAL, kind, description, action);
-}
-
 FunctionStatus inconsistent(const char* messageId, const std::string& what) {
-  logDegradation(messageId, KIND_NONE, "Degradation parameter file inconsistent - " + what);
-  return FATAL;
+  return DEGRADATION_LOG.fatal(messageId, KIND_NONE,
+                               "Degradation parameter file inconsistent - " + what);
 }
 
 // The degradation reader's walk over the lines of the file; a range is added
@@ -184,8 +182,8 @@ class DegradationReading {
     if (file_.exceeded()) return tooLarge();
     // The time polynomials need their reference time.
     if (!self_->time_range.empty() && !t0Read_) {
-      logDegradation("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
-                     "check degradation parameter file");
+      DEGRADATION_LOG.fatal("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
+                            "check degradation parameter file");
       return FATAL;
     }
     return SUCCESS;
@@ -233,14 +231,14 @@ class DegradationReading {
     DegradationTimeRange& range = self_->time_range.back();
     if (!valueLine("Time_range")) return FATAL;
     if (ASCII_2_UTC(boundText().c_str(), &range.start) != SUCCESS) {
-      logDegradation("5.5__132", KIND_CALCULATE, "start time for degradation parameters",
-                     "check times in degradation parameter file");
+      DEGRADATION_LOG.fatal("5.5__132", KIND_CALCULATE, "start time for degradation parameters",
+                            "check times in degradation parameter file");
       return FATAL;
     }
     if (!valueLine("Time_range")) return FATAL;
     if (ASCII_2_UTC(boundText().c_str(), &range.end) != SUCCESS) {
-      logDegradation("5.5__150", KIND_CALCULATE, "end time for degradation parameters",
-                     "check times in degradation parameter file");
+      DEGRADATION_LOG.fatal("5.5__150", KIND_CALCULATE, "end time for degradation parameters",
+                            "check times in degradation parameter file");
       return FATAL;
     }
     return SUCCESS;
@@ -265,8 +263,8 @@ class DegradationReading {
     self_->JULY_3_1995 = UTC{0, 0};
     if (!valueLine("T_0")) return FATAL;
     if (ASCII_2_UTC(line_.substr(0, 24).c_str(), &self_->JULY_3_1995) != SUCCESS) {
-      logDegradation("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
-                     "check degradation parameter file");
+      DEGRADATION_LOG.fatal("5.5__206", KIND_CALCULATE, "time of reference solar measurement",
+                            "check degradation parameter file");
       return FATAL;
     }
     t0Read_ = true;
@@ -306,9 +304,9 @@ class DegradationReading {
       // The line break belongs to the last word, so a blank before it is a
       // word of its own.
       if (count_words_in_string(line_.c_str()) != columns) {
-        logDegradation("5.5__388", KIND_OPEN,
-                       "Degradation parameter file inconsistent - Dimension of matrix and " +
-                           keyword + " don't match");
+        DEGRADATION_LOG.fatal("5.5__388", KIND_OPEN,
+                              "Degradation parameter file inconsistent - Dimension of matrix and " +
+                                  keyword + " don't match");
         return FATAL;
       }
       float values[DEGRADATION_MAX_COLUMNS];
@@ -353,12 +351,12 @@ FunctionStatus wavelengthPolynomial(const DegradationParameter* self, int channe
       break;
     }
   if (range == nullptr) {
-    logDegradation("5.5__498", KIND_NONE, "No degradation parameters found for given time");
+    DEGRADATION_LOG.fatal("5.5__498", KIND_NONE, "No degradation parameters found for given time");
     return FATAL;
   }
   double dt;
   if (daysSinceT0(t, self->JULY_3_1995, &dt) != SUCCESS) {
-    logDegradation("5.5__510", KIND_NONE, "Cannot compute time difference t - t0");
+    DEGRADATION_LOG.fatal("5.5__510", KIND_NONE, "Cannot compute time difference t - t0");
     return FATAL;
   }
   poly->rows = range->rows[channel];
@@ -383,19 +381,19 @@ double evaluate(const WavelengthPolynomial& poly, double wavelength) {
 
 const char* DegradationParameter__DownloadLocation() { return SKARV_PARAMETER_DOWNLOAD_LOCATION; }
 
-void DegradationParameter__ReportMissing(const char* module, const char* messageId) {
+void DegradationParameter__ReportMissing(const LogSite& site, const char* messageId) {
   std::fputs("Degradation parameter file missing - download the latest version from\n", stdout);
   std::fputs(DegradationParameter__DownloadLocation(), stdout);
   std::fputs("\n", stdout);
   std::string description = "Degradation parameter file - download the latest version from ";
   description += DegradationParameter__DownloadLocation();
-  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, FATAL, KIND_OPEN, description, "");
+  site.fatal(messageId, KIND_OPEN, description);
 }
 
 FunctionStatus DegradationParameter__ReadVersion(const char* path, float* version) {
   ParameterFile file(path);
   if (!file.isOpen()) {
-    DegradationParameter__ReportMissing("DegradationParameter", "5.5__388");
+    DegradationParameter__ReportMissing(DEGRADATION_LOG, "5.5__388");
     return FATAL;
   }
   std::string line;
@@ -405,8 +403,8 @@ FunctionStatus DegradationParameter__ReadVersion(const char* path, float* versio
     break;
   }
   if (file.exceeded()) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "DegradationParameter", "5.5__388", FATAL, KIND_READ,
-             "Degradation parameter file - " + file.exceededText(), "");
+    DEGRADATION_LOG.fatal("5.5__388", KIND_READ,
+                          "Degradation parameter file - " + file.exceededText());
     return FATAL;
   }
   return SUCCESS;
@@ -417,7 +415,7 @@ FunctionStatus DegradationParameter__new(DegradationParameter* self, const char*
   if (self->file_read) return SUCCESS;
   ParameterFile file(path);
   if (!file.isOpen()) {
-    DegradationParameter__ReportMissing("DegradationParameter", "5.5__80");
+    DegradationParameter__ReportMissing(DEGRADATION_LOG, "5.5__80");
     return FATAL;
   }
   self->time_range.clear();
@@ -451,7 +449,7 @@ FunctionStatus DegradationParameter__Apply(const DegradationParameter* self, Ban
   // come at the first pixel: nothing is divided then.
   WavelengthPolynomial poly;
   if (wavelengthPolynomial(self, band.channel, *t, &poly) != SUCCESS) {
-    logDegradation("1.5__2207", KIND_NONE, "cannot get P_Degradation");
+    DEGRADATION_LOG.fatal("1.5__2207", KIND_NONE, "cannot get P_Degradation");
     return FATAL;
   }
   for (int i = band.first; i <= band.last; ++i)
@@ -460,11 +458,6 @@ FunctionStatus DegradationParameter__Apply(const DegradationParameter* self, Ban
 }
 
 namespace {
-
-void logBsdf(const char* messageId, int status, LogKind kind, const std::string& description,
-             const char* action = "") {
-  Log__Msg(LOG_LEVEL_0_TO_1, "BSDF", messageId, status, kind, description, action);
-}
 
 // The product's software version as a number; false when the text holds
 // none or one beyond single precision.
@@ -487,10 +480,11 @@ Number bsdfValue(const std::string& line, const char** text, float* value, const
   const Number read = readFloat(text, value);
   if (read == Number::NotFinite) {
     const std::string what = pair > 0 ? strfmt("%s pair %d", keyword, pair) : keyword;
-    logBsdf("5.3__83", FATAL, KIND_INVALID,
-            strfmt("value of %s in the asymmetric BSDF parameters, not a finite single-precision "
-                   "number: %s",
-                   what.c_str(), withoutLineBreak(line).c_str()));
+    BSDF_LOG.fatal(
+        "5.3__83", KIND_INVALID,
+        strfmt("value of %s in the asymmetric BSDF parameters, not a finite single-precision "
+               "number: %s",
+               what.c_str(), withoutLineBreak(line).c_str()));
   }
   return read;
 }
@@ -504,17 +498,17 @@ Number bsdfValue(const std::string& line, float* value, const char* keyword) {
 // curve, within the record, over strictly ascending wavelengths.
 FunctionStatus checkPairs(const AzimuthCorrection& ac) {
   if (ac.n < AZIMUTH_CORR_MIN_PAIRS || ac.n > AZIMUTH_CORR_MAX_PAIRS) {
-    logBsdf("5.3__81", FATAL, KIND_INVALID,
-            strfmt("num_BSDF_a1 %d of the asymmetric BSDF parameters, %d to %d allowed", ac.n,
-                   AZIMUTH_CORR_MIN_PAIRS, AZIMUTH_CORR_MAX_PAIRS));
+    BSDF_LOG.fatal("5.3__81", KIND_INVALID,
+                   strfmt("num_BSDF_a1 %d of the asymmetric BSDF parameters, %d to %d allowed",
+                          ac.n, AZIMUTH_CORR_MIN_PAIRS, AZIMUTH_CORR_MAX_PAIRS));
     return FATAL;
   }
   for (int i = 1; i < ac.n; ++i)
     if (!(ac.wavelength[i] > ac.wavelength[i - 1])) {
-      logBsdf("5.3__82", FATAL, KIND_INVALID,
-              strfmt("BSDF_a1 wavelength %g of pair %d, not above the %g of the pair before",
-                     static_cast<double>(ac.wavelength[i]), i + 1,
-                     static_cast<double>(ac.wavelength[i - 1])));
+      BSDF_LOG.fatal("5.3__82", KIND_INVALID,
+                     strfmt("BSDF_a1 wavelength %g of pair %d, not above the %g of the pair before",
+                            static_cast<double>(ac.wavelength[i]), i + 1,
+                            static_cast<double>(ac.wavelength[i - 1])));
       return FATAL;
     }
   return SUCCESS;
@@ -528,13 +522,13 @@ FunctionStatus BSDF__LoadAzimuthCorrectionParameters(DegradationParameter* self,
   if (self->bsdf_file_read) return SUCCESS;
   ParameterFile file(path);
   if (!file.isOpen()) {
-    DegradationParameter__ReportMissing("BSDF", "5.3__80");
+    DegradationParameter__ReportMissing(BSDF_LOG, "5.3__80");
     return FATAL;
   }
   // Both versions in single precision, so that equal texts compare equal.
   float product;
   if (!productVersion(softwareVersion, &product)) {
-    logBsdf("5.3__80", FATAL, KIND_CALCULATE, "Cannot convert ProductVersion from string to float");
+    BSDF_LOG.fatal("5.3__80", KIND_CALCULATE, "Cannot convert ProductVersion from string to float");
     return FATAL;
   }
   AzimuthCorrection& ac = self->azimuth_corr;
@@ -564,21 +558,21 @@ FunctionStatus BSDF__LoadAzimuthCorrectionParameters(DegradationParameter* self,
     }
   }
   if (file.exceeded()) {
-    logBsdf("5.3__80", FATAL, KIND_READ,
-            "parameters for asymmetric BSDF correction - " + file.exceededText());
+    BSDF_LOG.fatal("5.3__80", KIND_READ,
+                   "parameters for asymmetric BSDF correction - " + file.exceededText());
     return FATAL;
   }
   if (highest == -1.0f) {
     self->bsdf_file_read = 1;
-    logBsdf("5.3__80", ERROR, KIND_READ,
-            "parameters for aymmetric BSDF correction - No correction applied");
+    BSDF_LOG.error("5.3__80", KIND_READ,
+                   "parameters for aymmetric BSDF correction - No correction applied");
     return ERROR;
   }
   if (product > highest) {
     self->bsdf_file_read = 1;
-    logBsdf("5.3__80", INFO, KIND_READ,
-            "parameters for aymmetric BSDF correction. SoftwareVersion too high",
-            "Aymmetric BSDF correction already applied in l1 product");
+    BSDF_LOG.message("5.3__80", INFO, KIND_READ,
+                     "parameters for aymmetric BSDF correction. SoftwareVersion too high",
+                     "Aymmetric BSDF correction already applied in l1 product");
     return ERROR;
   }
   if (checkPairs(ac) != SUCCESS) return FATAL;

@@ -9,6 +9,7 @@
 #include "calibration/detector_rows.h"
 #include "product/fcd.h"
 #include "support/band.h"
+#include "support/log.h"
 #include "support/status.h"
 #include "support/utc.h"
 
@@ -60,8 +61,9 @@ const char* DegradationParameter__DownloadLocation();
 FunctionStatus DegradationParameter__ReadVersion(const char* path, float* version);
 
 // The notice on standard output and the log line for a parameter file that
-// cannot be opened, shared by every reader of the file.
-void DegradationParameter__ReportMissing(const char* module, const char* messageId);
+// cannot be opened, shared by every reader of the file; the line goes to the
+// reader's log site.
+void DegradationParameter__ReportMissing(const LogSite& site, const char* messageId);
 
 // Reads the time ranges, T_0 and the version (into *version, every "Version"
 // line in turn) once: after a successful read further calls return SUCCESS

@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr LogSite EDR_LOG{LOG_LEVEL_0_TO_1, "EDR"};
+constexpr LogSite SDR_LOG{LOG_LEVEL_0_TO_1, "SDR"};
+
 // Noise model of a detector pixel: sqrt(S * 937 + (D * 937)^2 + 468.5^2) / 937.
 constexpr double NOISE_SCALE = 937.0;
 constexpr double NOISE_FLOOR = 219492.25;  // 468.5 squared
@@ -19,10 +22,6 @@ constexpr float KEY_DATA_SIGMAS = 3.0f;
 // A polarisation record with a coefficient above this feeds no factor.
 constexpr float LARGEST_VALID_COEFFICIENT = 99.0f;
 constexpr float ERROR_NOT_COMPUTABLE = -1.0f;
-
-void logWarning(const char* module, const char* messageId, const std::string& description) {
-  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, WARNING, KIND_NONE, description, "");
-}
 
 bool isBand1aFamily(int band) {
   return band == BAND_1A || band == BLIND_1A || band == STRAYLIGHT_1A;
@@ -84,7 +83,7 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
   char timeText[UTC_TEXT_SIZE];
   if (!UTC__timeText(pixelPar.UTC, timeText)) {
     status = WARNING;
-    logWarning("EDR", "5.3__202", "converting the UTC time of Geolocation");
+    EDR_LOG.warning("5.3__202", KIND_NONE, "converting the UTC time of Geolocation");
   }
   const int type = CalibrationTypeGet(edr->ProductType, switches);
   const float arrayNoise = fcd->LeakageC[pixelPar.LeakageParameterIndex].ArrayNoise;
@@ -186,7 +185,8 @@ FunctionStatus EDR__calculateErrorsAndFlags(EDR* edr, const Grids* grids,
     status = WARNING;
     char timeText[UTC_TEXT_SIZE];
     UTC__timeText(edr->PixelPar.UTC, timeText);
-    logWarning("EDR", "5.3__505", strfmt("Cannot calculate Spectrum Errors in Pixel: %s", timeText));
+    EDR_LOG.warning("5.3__505", KIND_NONE,
+                    strfmt("Cannot calculate Spectrum Errors in Pixel: %s", timeText));
   }
   DR& dr = edr->DR;
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
@@ -232,7 +232,7 @@ FunctionStatus SDR__calculateErrorsAndFlags(SDR* sdr, const Config* config, cons
   FunctionStatus status = SUCCESS;
   if (SDR__calculateErrors(sdr, config, fcd) != SUCCESS) {
     status = WARNING;
-    logWarning("SDR", "5.3__836", "Cannot calculate Solar Errors");
+    SDR_LOG.warning("5.3__836", KIND_NONE, "Cannot calculate Solar Errors");
   }
   const IntensityC& intensity = fcd->IntensityC;
   for (int b = config->SDR_StartBand; b <= config->SDR_EndBand; ++b) {

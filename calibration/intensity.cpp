@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr LogSite INTENSITY_LOG{LOG_EXTRACT_DATA, "Intensity"};
+
 constexpr double PI = 3.141592653589793;
 constexpr double PHOTONS_PER_WATT = 5.034036e8;
 
@@ -97,8 +99,9 @@ FunctionStatus IntensityC__ApplyPMD(const IntensityC* intensity,
   float mean[NUMBER_OF_PMDS];
   fit_grid_akima(x, y, 5, wavelengths, mean, 0, NUMBER_OF_PMDS - 1);
   if (v[k] < 1e-9 || mean[k] < 1e-9) {
-    Log__Msg(LOG_EXTRACT_DATA, "Intensity", "3.5_221", WARNING, KIND_PROBLEMS,
-             strfmt("Invalid MeanPMD (Sun) value for PMD %d - PixelDate %s", k + 1, timeText), "");
+    INTENSITY_LOG.warning(
+        "3.5_221", KIND_PROBLEMS,
+        strfmt("Invalid MeanPMD (Sun) value for PMD %d - PixelDate %s", k + 1, timeText));
     return ERROR;
   }
   for (float& r : readouts) r = r / mean[k];

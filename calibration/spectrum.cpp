@@ -14,16 +14,14 @@
 
 namespace {
 
+constexpr LogSite SKARV_LOG{LOG_EXTRACT_DATA, "skarv"};
+
 // Capacities of the numerical routines behind the operations: the spline
 // keeps its work arrays for 1024 source samples, the Akima resampling
 // for 4096, and both take their counts as 16-bit numbers.
 constexpr int kMaxSplineSamples = 1024;
 constexpr int kMaxAkimaSamples = 4096;
 constexpr int kMinAkimaSamples = 3;
-
-void logWindowStep(const char* messageId, int status, const char* description) {
-  Log__Msg(LOG_EXTRACT_DATA, "skarv", messageId, status, KIND_NONE, description, "");
-}
 
 bool hasIm(const Spectrum* s) { return !s->im.empty(); }
 
@@ -186,7 +184,7 @@ FunctionStatus Spectrum__resampleSpline(Spectrum* s, const float* targetGrid, in
                                         int32_t constantSamplingInterval, float* F) {
   if (!hasUsableGrid(s) || m <= 1) return FATAL;
   if (Spectrum__fractionalNumberOfPoints(s, targetGrid, m, F) != SUCCESS) {
-    logWindowStep("1.4__591", FATAL, "error while calculate fractional_number_of_values");
+    SKARV_LOG.fatal("1.4__591", KIND_NONE, "error while calculate fractional_number_of_values");
     return FATAL;
   }
   const std::vector<float>& g = s->grid;
@@ -473,39 +471,41 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
 
   FunctionStatus status = Spectrum__cutEdges(T, additionalPixels * 3 / 2);
   if (status != SUCCESS) {
-    logWindowStep("1.4__2193", status, "Cannot cut additional Pixel");
+    SKARV_LOG.message("1.4__2193", status, KIND_NONE, "Cannot cut additional Pixel");
     return status;
   }
   float F = 0.0f;
   status = Spectrum__resampleSpline(S, T->grid.data(), T->numberOfValues, T->constantSamplingInterval, &F);
   if (status != SUCCESS) {
-    logWindowStep("1.4__2220", status, "Cannot Resample Sun Spectrum");
+    SKARV_LOG.message("1.4__2220", status, KIND_NONE, "Cannot Resample Sun Spectrum");
     return status;
   }
   if ((status = Spectrum__scale(S, Spectrum__maxRe(S))) != SUCCESS) {
-    logWindowStep("1.4__2228", status, "Cannot scale Sun Spectrum");
+    SKARV_LOG.message("1.4__2228", status, KIND_NONE, "Cannot scale Sun Spectrum");
     return status;
   }
   if ((status = Spectrum__scale(T, Spectrum__maxRe(T))) != SUCCESS) {
-    logWindowStep("1.4__2236", status, "Cannot scale Template Pixel");
+    SKARV_LOG.message("1.4__2236", status, KIND_NONE, "Cannot scale Template Pixel");
     return status;
   }
   // Both windows are on the template's grid: one decomposition fits both.
   PolynomialFit continuumFit;
   if ((status = continuumCorrection(S, degree, continuumFit)) != SUCCESS) {
-    logWindowStep("1.4__2249", status, "Cannot make Continuum Correction for Sun Spectrum");
+    SKARV_LOG.message("1.4__2249", status, KIND_NONE,
+                      "Cannot make Continuum Correction for Sun Spectrum");
     return status;
   }
   if ((status = continuumCorrection(T, degree, continuumFit)) != SUCCESS) {
-    logWindowStep("1.4__2263", status, "Cannot make Continuum Correction for Template Spectrum");
+    SKARV_LOG.message("1.4__2263", status, KIND_NONE,
+                      "Cannot make Continuum Correction for Template Spectrum");
     return status;
   }
   if ((status = Spectrum__apodise(S, 0.25f)) != SUCCESS) {
-    logWindowStep("1.4__2278", status, "Cannot apodise Sun Spectrum");
+    SKARV_LOG.message("1.4__2278", status, KIND_NONE, "Cannot apodise Sun Spectrum");
     return status;
   }
   if ((status = Spectrum__apodise(T, 0.25f)) != SUCCESS) {
-    logWindowStep("1.4__2294", status, "Cannot apodise Template Spectrum");
+    SKARV_LOG.message("1.4__2294", status, KIND_NONE, "Cannot apodise Template Spectrum");
     return status;
   }
   // Both windows now have the template's grid and length.
@@ -516,29 +516,29 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
   }
   const float norm = std::sqrt(sumS * sumT);
   if ((status = Spectrum__fourierTransform(S, plans)) != SUCCESS) {
-    logWindowStep("1.4__2323", status, "Cannot Fourier Transform Sun Spectrum");
+    SKARV_LOG.message("1.4__2323", status, KIND_NONE, "Cannot Fourier Transform Sun Spectrum");
     return status;
   }
   if ((status = Spectrum__fourierTransform(T, plans)) != SUCCESS) {
-    logWindowStep("1.4__2338", status, "Cannot Fourier Transform Template Spectrum");
+    SKARV_LOG.message("1.4__2338", status, KIND_NONE, "Cannot Fourier Transform Template Spectrum");
     return status;
   }
   if ((status = Spectrum__conjugate(T)) != SUCCESS) {
-    logWindowStep("1.4__2352", status, "Cannot conjugate Template Spectrum");
+    SKARV_LOG.message("1.4__2352", status, KIND_NONE, "Cannot conjugate Template Spectrum");
     return status;
   }
   if ((status = Spectrum__crossCorrelate(S, T, norm, plans)) != SUCCESS) {
-    logWindowStep("1.4__2370", status, "Cross Correlation failed");
+    SKARV_LOG.message("1.4__2370", status, KIND_NONE, "Cross Correlation failed");
     return status;
   }
   float windowShift = 0.0f, peak = 0.0f;
   if ((status = Spectrum__findShiftAndPeak(S, &windowShift, &peak)) != SUCCESS) {
-    logWindowStep("1.4__2378", status, "Cannot find Shift and Peaks");
+    SKARV_LOG.message("1.4__2378", status, KIND_NONE, "Cannot find Shift and Peaks");
     return status;
   }
   float windowError = 0.0f;
   if ((status = Spectrum__crossCorrelationError(S, windowShift, peak, F, &windowError)) != SUCCESS) {
-    logWindowStep("1.4__2389", status, "Cannot calculate Cross Correlation Error");
+    SKARV_LOG.message("1.4__2389", status, KIND_NONE, "Cannot calculate Cross Correlation Error");
     return status;
   }
   *shift = windowShift;

@@ -12,6 +12,10 @@
 #include "support/log.h"
 #include "support/status.h"
 
+namespace {
+constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
+}
+
 int main(int argc, char** argv) try {
   Program__holdStandardDescriptors();
   Config__endRunWhenTransformMemoryFails();
@@ -50,8 +54,7 @@ int main(int argc, char** argv) try {
 
   if (refused || Config__extract(config, 1, LOOP_FLAGS_AT_START) != SUCCESS) {
     status = FATAL;
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
-             "Error extracting level 1 product", "");
+    SKARV_LOG.fatal("5.3__270", KIND_NONE, "Error extracting level 1 product");
   }
 
   Log__Close();

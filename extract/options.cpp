@@ -19,6 +19,9 @@
 
 namespace {
 
+constexpr LogSite FILTER_LOG{LOG_LEVEL_0_TO_1, "Filter"};
+constexpr LogSite FILTER_EXTRACT_LOG{LOG_EXTRACT_DATA, "Filter"};
+
 // The leading '+' makes getopt stop at the first word that is not an option,
 // whatever POSIXLY_CORRECT says: the words after the input name, such as an
 // output name "-x" for standard output, are never taken for options.
@@ -166,8 +169,7 @@ struct Parser {
       if (read != SUCCESS) {
         // The reader has written its notice; the rejection adds no message.
         status = FATAL;
-        Log__Msg(LOG_LEVEL_0_TO_1, "Filter", "5.5__1746", read, KIND_READ,
-                 "Degradation parameters", "");
+        FILTER_LOG.message("5.5__1746", read, KIND_READ, "Degradation parameters");
       }
     }
     if (optind >= argc)
@@ -547,8 +549,7 @@ FunctionStatus Filter__getProductType(const Config* c, int* productType) {
     *productType = PRODUCT_INFO;
   else {
     *productType = PRODUCT_ILLEGAL;
-    Log__Msg(LOG_EXTRACT_DATA, "Filter", "5.17__1015", FATAL, KIND_NONE,
-             "program error illegal product type", "");
+    FILTER_EXTRACT_LOG.fatal("5.17__1015", KIND_NONE, "program error illegal product type");
     return FATAL;
   }
   return SUCCESS;

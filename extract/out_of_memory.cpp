@@ -7,10 +7,13 @@
 #include "support/log.h"
 #include "support/status.h"
 
+namespace {
+constexpr LogSite SKARV_LOG{LOG_EXTRACT_DATA, "skarv"};
+}
+
 void Config__logOutOfMemory() noexcept {
   try {
-    Log__Msg(LOG_EXTRACT_DATA, "skarv", "5.7__2290", FATAL, KIND_ALLOCATE,
-             "for the extraction: memory ran out", "");
+    SKARV_LOG.fatal("5.7__2290", KIND_ALLOCATE, "for the extraction: memory ran out");
   } catch (...) {
   }
 }

@@ -21,6 +21,8 @@ std::string getBaseName(const char* path) {
 
 namespace {
 
+constexpr LogSite CONFIG_LOG{LOG_LEVEL_0_TO_1, "Config"};
+
 // A descriptor that refuses what a standard stream would do: the null device
 // opened the other way round, or without it the wrong end of a pipe.
 int placeholder(int fd) {
@@ -56,7 +58,7 @@ bool Program__logIsTheProduct(const Config* config, const char* programPath,
 
 bool Program__standardOutputIsTheProduct(const Config* config) {
   if (!OutputFile__isProduct(config, STDOUT_FILENO)) return false;
-  Log__Msg(LOG_LEVEL_0_TO_1, "Config", "5.7__731", FATAL, KIND_OPEN,
-           "output file 'standard output'", "permissions and try again");
+  CONFIG_LOG.fatal("5.7__731", KIND_OPEN, "output file 'standard output'",
+                   "permissions and try again");
   return true;
 }

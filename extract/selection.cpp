@@ -12,14 +12,8 @@ namespace {
 
 using product_io::utcText;
 
-void logConfig(const char* messageId, int status, LogKind kind, const std::string& description,
-               const std::string& action = "") {
-  Log__Msg(LOG_EXTRACT_DATA, "Config", messageId, status, kind, description, action.c_str());
-}
-
-void logPcd(const char* messageId, LogKind kind, const std::string& description) {
-  Log__Msg(LOG_EXTRACT_DATA, "PCD", messageId, FATAL, kind, description, "");
-}
+constexpr LogSite CONFIG_LOG{LOG_EXTRACT_DATA, "Config"};
+constexpr LogSite PCD_LOG{LOG_EXTRACT_DATA, "PCD"};
 
 // The record time in deciseconds, for the index estimate.
 double deciseconds(UTC utc) {
@@ -67,16 +61,17 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
       strfmt("valid time range is %s to %s", utcText(c->TimeFirstPCD).c_str(),
              utcText(c->TimeLastPCD).c_str());
   if (UTC_Comp('<', c->timeStop, c->TimeFirstPCD)) {
-    logConfig("5.7__415", FATAL, KIND_NONE,
-              strfmt("Stop Time %s out of range of Level 1 Product Data", utcText(c->timeStop).c_str()),
-              range);
+    CONFIG_LOG.fatal(
+        "5.7__415", KIND_NONE,
+        strfmt("Stop Time %s out of range of Level 1 Product Data", utcText(c->timeStop).c_str()),
+        range);
     return FATAL;
   }
   if (UTC_Comp('>', c->timeStart, c->TimeLastPCD)) {
-    logConfig("5.7__430", FATAL, KIND_NONE,
-              strfmt("Start Time %s out of range of Level 1 Product Data",
-                     utcText(c->timeStart).c_str()),
-              range);
+    CONFIG_LOG.fatal(
+        "5.7__430", KIND_NONE,
+        strfmt("Start Time %s out of range of Level 1 Product Data", utcText(c->timeStart).c_str()),
+        range);
     return FATAL;
   }
   c->BeginTime = UTC_Comp('<', c->timeStart, c->TimeFirstPCD) ? c->TimeFirstPCD : c->timeStart;
@@ -90,18 +85,18 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
   FILE* stream = c->Level_1_ProductStream;
   if (PCD__SearchTime(stream, readTime, c->FilePosPCD, count, recordSize, c->BeginTime,
                       c->FirstMeasPixel, &c->FirstMeasPixel, &c->BeginTime, convert) != SUCCESS) {
-    logConfig("5.7__498", FATAL, KIND_READ,
-              strfmt("the PCD or SMCD of the given Start time %s from the Level 1 Product",
-                     utcText(c->BeginTime).c_str()),
-              "Check the pixel time of on Level 1 Product");
+    CONFIG_LOG.fatal("5.7__498", KIND_READ,
+                     strfmt("the PCD or SMCD of the given Start time %s from the Level 1 Product",
+                            utcText(c->BeginTime).c_str()),
+                     "Check the pixel time of on Level 1 Product");
     return FATAL;
   }
   if (PCD__SearchTime(stream, readTime, c->FilePosPCD, count, recordSize, c->EndTime,
                       c->LastMeasPixel, &c->LastMeasPixel, &c->EndTime, convert) != SUCCESS) {
-    logConfig("5.7__521", FATAL, KIND_READ,
-              strfmt("the PCD or SMCD of the given Stop time %s from the Level 1 Product",
-                     utcText(c->EndTime).c_str()),
-              "Check the pixel time in the Level 1 Product");
+    CONFIG_LOG.fatal("5.7__521", KIND_READ,
+                     strfmt("the PCD or SMCD of the given Stop time %s from the Level 1 Product",
+                            utcText(c->EndTime).c_str()),
+                     "Check the pixel time in the Level 1 Product");
     return FATAL;
   }
   if (c->albedoFlag && c->ProductType == PRODUCT_EARTHSHINE)
@@ -116,30 +111,30 @@ FunctionStatus selectByNumber(Config* c, ReadTimeCallback readTime, int16_t coun
     return FATAL;
   const std::string range = strfmt("the Pixel range of the Level 1 Product is 1 to %2d", count);
   if (c->pixelStart > count - 1) {
-    logConfig("5.7__566", FATAL, KIND_NONE,
-              strfmt("lower Pixel interval (%2d) out of range of Level 1 Product Data",
-                     c->pixelStart + 1),
-              range);
+    CONFIG_LOG.fatal("5.7__566", KIND_NONE,
+                     strfmt("lower Pixel interval (%2d) out of range of Level 1 Product Data",
+                            c->pixelStart + 1),
+                     range);
     return FATAL;
   }
   c->FirstMeasPixel = c->pixelStart < 0 ? 0 : c->pixelStart;
   if (c->pixelStop < 0) {
-    logConfig("5.7__588", FATAL, KIND_NONE,
-              strfmt("upper Pixel interval (%2d) out of range of Level 1 Product Data",
-                     c->pixelStop + 1),
-              range);
+    CONFIG_LOG.fatal(
+        "5.7__588", KIND_NONE,
+        strfmt("upper Pixel interval (%2d) out of range of Level 1 Product Data", c->pixelStop + 1),
+        range);
     return FATAL;
   }
   c->LastMeasPixel = c->pixelStop > count - 1 ? count - 1 : c->pixelStop;
   if (readRecordTime(c, readTime, recordSize, c->FirstMeasPixel, &c->BeginTime, nullptr, convert) !=
       SUCCESS) {
-    logConfig("5.7__609", FATAL, KIND_READ, "first PCD or SMCD from level 1 product file");
+    CONFIG_LOG.fatal("5.7__609", KIND_READ, "first PCD or SMCD from level 1 product file");
     return FATAL;
   }
   if (c->LastMeasPixel != c->FirstMeasPixel) {
     if (readRecordTime(c, readTime, recordSize, c->LastMeasPixel, &c->EndTime, nullptr, convert) !=
         SUCCESS) {
-      logConfig("5.7__628", FATAL, KIND_READ, "last PCD or SMCD from level 1 product file");
+      CONFIG_LOG.fatal("5.7__628", KIND_READ, "last PCD or SMCD from level 1 product file");
       return FATAL;
     }
   } else {
@@ -172,7 +167,7 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
       break;
     default:
       c->ProductType = PRODUCT_ILLEGAL;
-      logConfig("5.7__317", FATAL, KIND_NONE, "illegal product type for struct config");
+      CONFIG_LOG.fatal("5.7__317", KIND_NONE, "illegal product type for struct config");
       return FATAL;
   }
   c->ProductType = type;
@@ -187,8 +182,8 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
   // A count below zero would turn every index computation of the selection
   // into nonsense.
   if (count < 0) {
-    logConfig("5.7__346", FATAL, KIND_INVALID,
-              strfmt("number of PCD, SCD or MCD records in the Level 1 Product: %d", count));
+    CONFIG_LOG.fatal("5.7__346", KIND_INVALID,
+                     strfmt("number of PCD, SCD or MCD records in the Level 1 Product: %d", count));
     return FATAL;
   }
 
@@ -196,17 +191,17 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
   if (count == 0) {
     c->FirstMeasPixel = 0;
     c->LastMeasPixel = -1;
-    logConfig("5.7__344", WARNING, KIND_NONE, "Level 1 Product contains no PCD, SCD or MCD");
+    CONFIG_LOG.warning("5.7__344", KIND_NONE, "Level 1 Product contains no PCD, SCD or MCD");
     result = WARNING;
   } else {
     if (readRecordTime(c, readTime, recordSize, 0, &c->TimeFirstPCD, nullptr, convert) != SUCCESS) {
-      logConfig("5.7__357", FATAL, KIND_READ, "first PCD or SMCD from Level 1 Product file");
+      CONFIG_LOG.fatal("5.7__357", KIND_READ, "first PCD or SMCD from Level 1 Product file");
       return FATAL;
     }
     if (count >= 2) {
       if (readRecordTime(c, readTime, recordSize, count - 1, &c->TimeLastPCD, nullptr, convert) !=
           SUCCESS) {
-        logConfig("5.7__374", FATAL, KIND_READ, "last PCD or SMCD from Level 1 Product file");
+        CONFIG_LOG.fatal("5.7__374", KIND_READ, "last PCD or SMCD from Level 1 Product file");
         return FATAL;
       }
     } else {
@@ -232,9 +227,9 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
   if (c->regionFlag && c->ProductType == PRODUCT_EARTHSHINE) {
     if (PCD__SearchGeolocation(c, readTime, count, recordSize, &c->FirstMeasPixel, &c->BeginTime,
                                &c->LastMeasPixel, &c->EndTime, convert) != SUCCESS) {
-      logConfig("5.7__672", FATAL, KIND_READ,
-                "the PCD or SMCD of the given geolocation range from the Level 1 Product",
-                "Check the given geolocation range");
+      CONFIG_LOG.fatal("5.7__672", KIND_READ,
+                       "the PCD or SMCD of the given geolocation range from the Level 1 Product",
+                       "Check the given geolocation range");
       return FATAL;
     }
   }
@@ -249,7 +244,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
   UTC current;
   if (readTime(stream, recordPos(regionStart, recordSize, startIndex), recordSize, &current, nullptr,
                convert) != SUCCESS) {
-    logPcd("5.2__203", KIND_READ, notRead);
+    PCD_LOG.fatal("5.2__203", KIND_READ, notRead);
     return FATAL;
   }
   int index = startIndex;
@@ -269,7 +264,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
     limit = -1;
     stop = '<';
   } else {
-    logPcd("5.2__235", KIND_NONE, "Program error UTC_Comp");
+    PCD_LOG.fatal("5.2__235", KIND_NONE, "Program error UTC_Comp");
     return FATAL;
   }
 
@@ -282,7 +277,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
     index += step;
     if (readTime(stream, recordPos(regionStart, recordSize, index), recordSize, &current, nullptr,
                  convert) != SUCCESS) {
-      logPcd("5.2__263", KIND_READ, notRead);
+      PCD_LOG.fatal("5.2__263", KIND_READ, notRead);
       return FATAL;
     }
     if (UTC_Comp(stop, current, target) || UTC_Comp('=', current, target)) {
@@ -291,7 +286,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
     }
   }
   if (!found) {
-    logPcd("5.2__355", KIND_NONE, "Time not found in PCDs or SMCDs");
+    PCD_LOG.fatal("5.2__355", KIND_NONE, "Time not found in PCDs or SMCDs");
     return FATAL;
   }
 
@@ -302,7 +297,8 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
   const FunctionStatus s1 = forward ? UTC_Sub(current, target, &d1) : UTC_Sub(target, current, &d1);
   const FunctionStatus s2 = forward ? UTC_Sub(target, previous, &d2) : UTC_Sub(previous, target, &d2);
   if (s1 != SUCCESS || s2 != SUCCESS) {
-    logPcd(forward ? "5.2__314" : "5.2__296", KIND_NONE, "Program error UTC_Sub (PCD__SearchTime)");
+    PCD_LOG.fatal(forward ? "5.2__314" : "5.2__296", KIND_NONE,
+                  "Program error UTC_Sub (PCD__SearchTime)");
     return FATAL;
   }
   if (UTC_Comp('>', d1, d2)) {
@@ -319,7 +315,7 @@ FunctionStatus PCD__getTimeRange(FILE* stream, ReadTimeCallback readTime, off_t 
                                  int16_t count, int32_t recordSize, UTC* firstTime, UTC* lastTime,
                                  int convert) {
   if (readTime(stream, regionStart, recordSize, firstTime, nullptr, convert) != SUCCESS) {
-    logPcd("5.2__409", KIND_READ, "first PCD, SCD or MCD from Level 1 Product file");
+    PCD_LOG.fatal("5.2__409", KIND_READ, "first PCD, SCD or MCD from Level 1 Product file");
     return FATAL;
   }
   if (count < 2) {
@@ -328,7 +324,7 @@ FunctionStatus PCD__getTimeRange(FILE* stream, ReadTimeCallback readTime, off_t 
   }
   if (readTime(stream, recordPos(regionStart, recordSize, count - 1), recordSize, lastTime, nullptr,
                convert) != SUCCESS) {
-    logPcd("5.2__424", KIND_READ, "last PCD, SCD or MCD from Level 1 Product file");
+    PCD_LOG.fatal("5.2__424", KIND_READ, "last PCD, SCD or MCD from Level 1 Product file");
     return FATAL;
   }
   return SUCCESS;
@@ -342,15 +338,15 @@ FunctionStatus PCD__SearchAllBandsCompleted(Config* c, int count, int direction,
   for (int i = startIndex; i > 0 && i < count; i += step) {
     const off_t pos = recordPos(c->FilePosPCD, c->RecordSizePCD, i);
     if (fseeko(c->Level_1_ProductStream, pos, SEEK_SET) != 0) {
-      logConfig("5.7__814", FATAL, KIND_READ, "PCD of history from Level 1 Product file (fseek)");
+      CONFIG_LOG.fatal("5.7__814", KIND_READ, "PCD of history from Level 1 Product file (fseek)");
       return FATAL;
     }
     PCD pcd;
     const FunctionStatus read = PCD__read(&pcd, c->Level_1_ProductStream, convert);
     if (read != SUCCESS) {
-      logConfig("5.7__826", read, KIND_READ,
-                strfmt("the PCD of the given FilePos %lld from the Level 1 Product",
-                       static_cast<long long>(pos)));
+      CONFIG_LOG.message("5.7__826", read, KIND_READ,
+                         strfmt("the PCD of the given FilePos %lld from the Level 1 Product",
+                                static_cast<long long>(pos)));
       return read;
     }
     previous = current;
@@ -412,7 +408,7 @@ FunctionStatus PCD__FindAllBandsCompleted(Config* c, int count, int convert) {
   }
 
   if (c->pixelStart >= c->pixelStop) {
-    logConfig("5.7__1012", FATAL, KIND_FIND, " complete set of pixel in specified range");
+    CONFIG_LOG.fatal("5.7__1012", KIND_FIND, " complete set of pixel in specified range");
     return FATAL;
   }
   return status;
@@ -432,7 +428,8 @@ FunctionStatus PCD__SearchGeolocation(Config* c, ReadTimeCallback readTime, int 
     if (readRecordTime(c, readTime, recordSize, i, &utc, &record, convert) == SUCCESS)
       pcd = std::get_if<PCD>(&record);
     if (pcd == nullptr)
-      logConfig(messageId, FATAL, KIND_READ, strfmt("the PCD or SMCD Nr %d from the Level 1 Product", i));
+      CONFIG_LOG.fatal(messageId, KIND_READ,
+                       strfmt("the PCD or SMCD Nr %d from the Level 1 Product", i));
     return pcd;
   };
   int i = *firstMeasPixel;

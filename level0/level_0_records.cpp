@@ -11,6 +11,8 @@ using namespace product_io;
 
 namespace {
 
+constexpr LogSite MPH_LOG{LOG_LEVEL_0_TO_1, "MPH"};
+
 // Offsets of the interpreted fields of the main product header.
 constexpr int MPH_PRODUCT_TIME = 19;
 constexpr int MPH_FIELDS_6_7 = 44;
@@ -34,7 +36,7 @@ constexpr int SPH_FIELDS_5_6 = 282;
 // line naming the record.
 FunctionStatus readWhole(char* buffer, int size, FILE* stream, const char* name, const char* messageId) {
   if (readBytes(buffer, static_cast<size_t>(size), stream) != size) {
-    logLine(name, messageId, FATAL, KIND_READ, name);
+    LogSite{LOG_LEVEL_0_TO_1, name}.fatal(messageId, KIND_READ, name);
     return FATAL;
   }
   return SUCCESS;
@@ -43,7 +45,7 @@ FunctionStatus readWhole(char* buffer, int size, FILE* stream, const char* name,
 FunctionStatus writeWhole(const char* buffer, int size, FILE* stream, const char* name,
                           const char* messageId) {
   if (writeBytes(buffer, static_cast<size_t>(size), stream) != size) {
-    logLine(name, messageId, FATAL, KIND_WRITE, name);
+    LogSite{LOG_LEVEL_0_TO_1, name}.fatal(messageId, KIND_WRITE, name);
     return FATAL;
   }
   return SUCCESS;
@@ -56,7 +58,7 @@ bool extractTime(const char* mph, int offset, UTC* utc, const char* messageId, c
   std::memcpy(text, mph + offset, MPH_TIME_TEXT_SIZE);
   text[MPH_TIME_TEXT_SIZE] = '\0';
   if (ASCII_2_UTC(text, utc) == SUCCESS) return true;
-  logLine("MPH", messageId, FATAL, KIND_NONE, strfmt(message, text));
+  MPH_LOG.fatal(messageId, KIND_NONE, strfmt(message, text));
   return false;
 }
 
@@ -123,25 +125,25 @@ void DSR_REC_NO__extract(const char* bytes, long* number) { *number = DecLong2Lo
 // -------------------------------------------------------- Level_0_FileRec
 
 namespace {
-constexpr char FILE_REC[] = "Level_0_FileRec";
+constexpr LogSite FILE_REC_LOG{LOG_LEVEL_0_TO_1, "Level_0_FileRec"};
 }
 
 FunctionStatus Level_0_FileRec__read(char* mph, char* sph, char* number, char* data, FILE* stream) {
   // The descriptions begin with a blank, as the record's lines always had.
   if (MPH__read(mph, stream) != SUCCESS) {
-    logLine(FILE_REC, "4.1__573", FATAL, KIND_READ, " MPH");
+    FILE_REC_LOG.fatal("4.1__573", KIND_READ, " MPH");
     return FATAL;
   }
   if (SPH__read(sph, stream) != SUCCESS) {
-    logLine(FILE_REC, "4.1__585", FATAL, KIND_READ, " SPH");
+    FILE_REC_LOG.fatal("4.1__585", KIND_READ, " SPH");
     return FATAL;
   }
   if (DSR_REC_NO__read(number, stream) != SUCCESS) {
-    logLine(FILE_REC, "4.1__597", FATAL, KIND_READ, " DSR_REC_NO");
+    FILE_REC_LOG.fatal("4.1__597", KIND_READ, " DSR_REC_NO");
     return FATAL;
   }
   if (readBytes(data, SCIENCE_DATA_RECORD_SIZE, stream) != SCIENCE_DATA_RECORD_SIZE) {
-    logLine(FILE_REC, "4.1__610", FATAL, KIND_READ, " Science Data Record");
+    FILE_REC_LOG.fatal("4.1__610", KIND_READ, " Science Data Record");
     return FATAL;
   }
   return SUCCESS;
@@ -150,19 +152,19 @@ FunctionStatus Level_0_FileRec__read(char* mph, char* sph, char* number, char* d
 FunctionStatus Level_0_FileRec__write(const char* mph, const char* sph, const char* number,
                                       const char* data, FILE* stream) {
   if (MPH__write(mph, stream) != SUCCESS) {
-    logLine(FILE_REC, "4.1__488", FATAL, KIND_WRITE, " MPH");
+    FILE_REC_LOG.fatal("4.1__488", KIND_WRITE, " MPH");
     return FATAL;
   }
   if (SPH__write(sph, stream) != SUCCESS) {
-    logLine(FILE_REC, "4.1__499", FATAL, KIND_WRITE, " SPH");
+    FILE_REC_LOG.fatal("4.1__499", KIND_WRITE, " SPH");
     return FATAL;
   }
   if (DSR_REC_NO__write(stream, number) != SUCCESS) {
-    logLine(FILE_REC, "4.1__510", FATAL, KIND_WRITE, " DSR_REC_NO");
+    FILE_REC_LOG.fatal("4.1__510", KIND_WRITE, " DSR_REC_NO");
     return FATAL;
   }
   if (writeBytes(data, SCIENCE_DATA_RECORD_SIZE, stream) != SCIENCE_DATA_RECORD_SIZE) {
-    logLine(FILE_REC, "4.1__523", FATAL, KIND_WRITE, " Science Data Record (DSR)");
+    FILE_REC_LOG.fatal("4.1__523", KIND_WRITE, " Science Data Record (DSR)");
     return FATAL;
   }
   return SUCCESS;
@@ -171,7 +173,7 @@ FunctionStatus Level_0_FileRec__write(const char* mph, const char* sph, const ch
 // ------------------------------------------------- internal package header
 
 namespace {
-constexpr char PCK_HEADER[] = "InternalPackageHeader";
+constexpr LogSite PCK_HEADER_LOG{LOG_LEVEL_0_TO_1, "InternalPackageHeader"};
 constexpr int PCK_DAYS = 56;
 constexpr int PCK_MILLISECONDS = 60;
 }  // namespace
@@ -200,8 +202,8 @@ FunctionStatus ReadInternalPckHeader(FILE* stream, InternalPckHeader* header) {
   total += readBytes(&header->PackageTime.days, 4, stream);
   total += readBytes(&header->PackageTime.milliseconds, 4, stream);
   if (total != INTERNAL_PCK_HEADER_SIZE) {
-    logLine(PCK_HEADER, "5.1__213", FATAL, KIND_READ,
-            strfmt("Internal package header, #read bytes: %d", total));
+    PCK_HEADER_LOG.fatal("5.1__213", KIND_READ,
+                         strfmt("Internal package header, #read bytes: %d", total));
     return FATAL;
   }
   Dec2Host(header->PackageTime.days);
@@ -219,8 +221,8 @@ FunctionStatus WriteInternalPckHeader(FILE* stream, const InternalPckHeader* hea
   total += writeBytes(&days, 4, stream);
   total += writeBytes(&milliseconds, 4, stream);
   if (total != INTERNAL_PCK_HEADER_SIZE) {
-    logLine(PCK_HEADER, "5.1__151", FATAL, KIND_WRITE,
-            strfmt("Internal package header, #written bytes: %d", total));
+    PCK_HEADER_LOG.fatal("5.1__151", KIND_WRITE,
+                         strfmt("Internal package header, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;

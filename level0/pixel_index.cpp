@@ -4,16 +4,9 @@
 #include "support/text.h"
 
 namespace {
-constexpr char MODULE[] = "PixelIndex";
+constexpr LogSite PIXEL_INDEX_LOG{LOG_LEVEL_0_TO_1, "PixelIndex"};
+constexpr char CHECK_INITIALIZATION[] = "Check the initialization file";
 constexpr int LAST_PIXEL = PIXELS_PER_CHANNEL - 1;
-
-void rangeError(const char* messageId, const char* action, const std::string& description) {
-  Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, KIND_RANGE_CHECK, description, action);
-}
-
-void rangeError(const char* messageId, const std::string& description) {
-  rangeError(messageId, "Check the initialization file", description);
-}
 
 PixelRange rangeOf(int first, int last) {
   return {static_cast<int16_t>(first), static_cast<int16_t>(last)};
@@ -39,15 +32,21 @@ FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2,
     const char* word = ScienceDataStr[k];
     const int first = band[k].FirstPixel, last = band[k].LastPixel;
     if (first < 0) {
-      rangeError("4.1__96", strfmt("of pixel index in %s [%d ..]", word, first));
+      PIXEL_INDEX_LOG.fatal("4.1__96", KIND_RANGE_CHECK,
+                            strfmt("of pixel index in %s [%d ..]", word, first),
+                            CHECK_INITIALIZATION);
       status = FATAL;
     }
     if (last > LAST_PIXEL) {
-      rangeError("4.1__106", strfmt("of pixel index in %s [.. %d]", word, last));
+      PIXEL_INDEX_LOG.fatal("4.1__106", KIND_RANGE_CHECK,
+                            strfmt("of pixel index in %s [.. %d]", word, last),
+                            CHECK_INITIALIZATION);
       status = FATAL;
     }
     if (first > last) {
-      rangeError("4.1__117", strfmt("of pixel index in %s [%d %d]", word, first, last));
+      PIXEL_INDEX_LOG.fatal("4.1__117", KIND_RANGE_CHECK,
+                            strfmt("of pixel index in %s [%d %d]", word, first, last),
+                            CHECK_INITIALIZATION);
       status = FATAL;
     }
   }
@@ -66,9 +65,11 @@ FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2,
   };
   for (const Order& o : orders) {
     if (band[o.later].FirstPixel <= band[o.earlier].LastPixel) {
-      rangeError(o.messageId, strfmt("of pixel index in %s [%d ..] and %s [.. %d]", ScienceDataStr[o.later],
-                                     band[o.later].FirstPixel, ScienceDataStr[o.earlier],
-                                     band[o.earlier].LastPixel));
+      PIXEL_INDEX_LOG.fatal(
+          o.messageId, KIND_RANGE_CHECK,
+          strfmt("of pixel index in %s [%d ..] and %s [.. %d]", ScienceDataStr[o.later],
+                 band[o.later].FirstPixel, ScienceDataStr[o.earlier], band[o.earlier].LastPixel),
+          CHECK_INITIALIZATION);
       status = FATAL;
     }
   }
@@ -80,13 +81,17 @@ FunctionStatus PixelIndex__update(PixelIndex* index, int16_t N1, int16_t N2) {
   PixelRange* band = index->Band;
   FunctionStatus status = SUCCESS;
   if (N2 < band[BAND_1A].FirstPixel || N2 > band[BAND_1B].LastPixel) {
-    rangeError("4.1__205", ACTION,
-               strfmt("of N2 (%d) in CHANNEL I [%d %d]", N2, band[BAND_1A].FirstPixel, band[BAND_1B].LastPixel));
+    PIXEL_INDEX_LOG.fatal("4.1__205", KIND_RANGE_CHECK,
+                          strfmt("of N2 (%d) in CHANNEL I [%d %d]", N2, band[BAND_1A].FirstPixel,
+                                 band[BAND_1B].LastPixel),
+                          ACTION);
     status = FATAL;
   }
   if (N1 < band[BAND_2A].FirstPixel || N1 > band[BAND_2B].LastPixel) {
-    rangeError("4.1__214", ACTION,
-               strfmt("of N1 (%d) in CHANNEL II [%d %d]", N1, band[BAND_2A].FirstPixel, band[BAND_2B].LastPixel));
+    PIXEL_INDEX_LOG.fatal("4.1__214", KIND_RANGE_CHECK,
+                          strfmt("of N1 (%d) in CHANNEL II [%d %d]", N1, band[BAND_2A].FirstPixel,
+                                 band[BAND_2B].LastPixel),
+                          ACTION);
     status = FATAL;
   }
   if (status != SUCCESS) return status;

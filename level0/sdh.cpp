@@ -11,12 +11,7 @@
 using namespace product_io;
 
 namespace {
-constexpr char MODULE[] = "SDH";
-
-FunctionStatus fail(const char* messageId, LogKind kind, const std::string& description) {
-  logLine(MODULE, messageId, FATAL, kind, description);
-  return FATAL;
-}
+constexpr LogSite SDH_LOG{LOG_LEVEL_0_TO_1, "SDH"};
 
 int fileSize(int16_t nref) { return SDH_FIXED_SIZE + PIR_SIZE * nref; }
 }  // namespace
@@ -25,11 +20,12 @@ FunctionStatus SDH__read(SDH* sdh, FILE* stream, int convert) {
   // No block until one is taken, so a failed read leaves nothing stale to free.
   sdh->InputDataReference = nullptr;
   int n = readBytes(sdh->DataSetType, SDH_TEXT_SIZE, stream);
-  if (n != SDH_TEXT_SIZE) return fail("5.2__181", KIND_READ, strfmt("SDH, Data Set Type, #read bytes: %d", n));
+  if (n != SDH_TEXT_SIZE)
+    return SDH_LOG.fatal("5.2__181", KIND_READ, strfmt("SDH, Data Set Type, #read bytes: %d", n));
   n = readBytes(&sdh->Nref, 2, stream);
   if (n != 2)
-    return fail("5.2__196", KIND_READ,
-                strfmt("SDH, number of input data references (Nref), #read bytes: %d", n));
+    return SDH_LOG.fatal("5.2__196", KIND_READ,
+                         strfmt("SDH, number of input data references (Nref), #read bytes: %d", n));
   if (convert) Sun2Host(sdh->Nref);
 
   if (sdh->Nref != 0) {
@@ -37,25 +33,28 @@ FunctionStatus SDH__read(SDH* sdh, FILE* stream, int convert) {
     // A negative count would turn into a huge size: it never reaches malloc.
     if (sdh->Nref > 0) sdh->InputDataReference = static_cast<char*>(malloc(static_cast<size_t>(bytes)));
     if (sdh->InputDataReference == nullptr)
-      return fail("5.2__230", KIND_ALLOCATE,
-                  strfmt("SDH, memory for input data reference, #bytes to allocate: %d", bytes));
+      return SDH_LOG.fatal(
+          "5.2__230", KIND_ALLOCATE,
+          strfmt("SDH, memory for input data reference, #bytes to allocate: %d", bytes));
     for (int i = 0; i < sdh->Nref; ++i) {
       // PIR__read has logged the bytes it got.
       if (PIR__read(sdh->InputDataReference + PIR_SIZE * i, stream) != SUCCESS)
-        return fail("5.2__245", KIND_READ, strfmt("SDH, Input Data Reference [ %4d], #read bytes: %d", i, 0));
+        return SDH_LOG.fatal("5.2__245", KIND_READ,
+                             strfmt("SDH, Input Data Reference [ %4d], #read bytes: %d", i, 0));
     }
   }
 
   n = readBytes(sdh->SoftwareVersion, SDH_TEXT_SIZE, stream);
   if (n != SDH_TEXT_SIZE)
-    return fail("5.2__262", KIND_READ, strfmt("SDH, SoftwareVersion, #read bytes: %d", n));
+    return SDH_LOG.fatal("5.2__262", KIND_READ, strfmt("SDH, SoftwareVersion, #read bytes: %d", n));
   // The sub-readers log their own byte counts.
   if (TimeCor__read(&sdh->TimeCor, stream, convert) != SUCCESS)
-    return fail("5.2__275", KIND_READ, strfmt("SDH, Time Correlation, #read bytes: %d", 0));
+    return SDH_LOG.fatal("5.2__275", KIND_READ,
+                         strfmt("SDH, Time Correlation, #read bytes: %d", 0));
   if (StateVectorC__read(&sdh->StateVector, stream, convert) != SUCCESS)
-    return fail("5.2__289", KIND_READ, strfmt("SDH, StateVector, #read bytes: %d", 0));
+    return SDH_LOG.fatal("5.2__289", KIND_READ, strfmt("SDH, StateVector, #read bytes: %d", 0));
   n = readBytes(&sdh->Nraw, 2, stream);
-  if (n != 2) return fail("5.2__301", KIND_READ, strfmt("SDH, Nraw, #read bytes: %d", n));
+  if (n != 2) return SDH_LOG.fatal("5.2__301", KIND_READ, strfmt("SDH, Nraw, #read bytes: %d", n));
   if (convert) SDH__Sun2Host(sdh);
   return SUCCESS;
 }
@@ -71,33 +70,37 @@ void SDH__deleteArrays(SDH* sdh) {
 FunctionStatus SDH__Write(FILE* stream, const SDH* sdh) {
   int n = writeBytes(sdh->DataSetType, SDH_TEXT_SIZE, stream);
   if (n != SDH_TEXT_SIZE)
-    return fail("5.2__423", KIND_WRITE, strfmt("SDH, Data Set Type, #written bytes: %d", n));
+    return SDH_LOG.fatal("5.2__423", KIND_WRITE,
+                         strfmt("SDH, Data Set Type, #written bytes: %d", n));
   int total = n;
   n = writeBytes(&sdh->Nref, 2, stream);
   if (n != 2)
-    return fail("5.2__439", KIND_WRITE,
-                strfmt("SDH, number of input data references (Nref), #written bytes: %d", n));
+    return SDH_LOG.fatal(
+        "5.2__439", KIND_WRITE,
+        strfmt("SDH, number of input data references (Nref), #written bytes: %d", n));
   total += n;
   for (int i = 0; i < sdh->Nref; ++i) {
     // A record whose read failed before its block was taken has none to write.
     if (sdh->InputDataReference == nullptr || PIR__write(sdh->InputDataReference + PIR_SIZE * i, stream) != SUCCESS)
-      return fail("5.2__454", KIND_WRITE, strfmt("SDH, Input Data Reference[ %4d]", i));
+      return SDH_LOG.fatal("5.2__454", KIND_WRITE, strfmt("SDH, Input Data Reference[ %4d]", i));
     total += PIR_SIZE;
   }
   n = writeBytes(sdh->SoftwareVersion, SDH_TEXT_SIZE, stream);
   if (n != SDH_TEXT_SIZE)
-    return fail("5.2__471", KIND_WRITE, strfmt("SDH, SoftwareVersion, #written bytes: %d", n));
+    return SDH_LOG.fatal("5.2__471", KIND_WRITE,
+                         strfmt("SDH, SoftwareVersion, #written bytes: %d", n));
   total += n;
   if (TimeCor__write(&sdh->TimeCor, stream) != SUCCESS)
-    return fail("5.2__484", KIND_WRITE, "SDH, Time correlation");
+    return SDH_LOG.fatal("5.2__484", KIND_WRITE, "SDH, Time correlation");
   total += TIME_COR_SIZE;
   if (StateVectorC__write(&sdh->StateVector, stream) != SUCCESS)
-    return fail("5.2__496", KIND_WRITE, "SDH, StateVector");
+    return SDH_LOG.fatal("5.2__496", KIND_WRITE, "SDH, StateVector");
   total += STATE_VECTOR_SIZE;
   n = writeBytes(&sdh->Nraw, 2, stream);
-  if (n != 2) return fail("5.2__510", KIND_WRITE, strfmt("SDH, Nraw, #written bytes: %d", n));
+  if (n != 2)
+    return SDH_LOG.fatal("5.2__510", KIND_WRITE, strfmt("SDH, Nraw, #written bytes: %d", n));
   total += n;
-  if (total != fileSize(sdh->Nref)) return fail("5.2__522", KIND_WRITE, "SDH");
+  if (total != fileSize(sdh->Nref)) return SDH_LOG.fatal("5.2__522", KIND_WRITE, "SDH");
   return SUCCESS;
 }
 
@@ -121,7 +124,7 @@ FunctionStatus SDH__generate(SDH* sdh, const char* dataSetType, int number, int1
                              const char* softwareVersion, const TimeCor* timeCorrelation,
                              const StateVectorC* stateVector, const char* code,
                              std::span<const char* const> referenceTexts, std::span<char> referenceBlock) {
-  auto generationFailed = [] { logLine(MODULE, "4.4_1544", FATAL, KIND_NONE, "error generating PIR"); };
+  auto generationFailed = [] { SDH_LOG.fatal("4.4_1544", KIND_NONE, "error generating PIR"); };
   *sdh = SDH{};
   FunctionStatus status = SUCCESS;
   copyBlankPadded(sdh->DataSetType, SDH_TEXT_SIZE, dataSetType);

@@ -6,10 +6,15 @@
 
 using namespace product_io;
 
+namespace {
+constexpr LogSite SUN_REFERENCE_LOG{LOG_LEVEL_0_TO_1, "SunReference"};
+}
+
 FunctionStatus SunReference__read(float* values, FILE* stream, int convert) {
   const int n = readBytes(values, SUN_REFERENCE_SIZE, stream);
   if (n != SUN_REFERENCE_SIZE) {
-    logLine("SunReference", "5.1__102", FATAL, KIND_READ, strfmt("SunReference Spectrum, #read bytes: %d", n));
+    SUN_REFERENCE_LOG.fatal("5.1__102", KIND_READ,
+                            strfmt("SunReference Spectrum, #read bytes: %d", n));
     return FATAL;
   }
   if (convert) SunReference__Sun2Host(values);

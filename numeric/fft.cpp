@@ -7,6 +7,8 @@
 #include "support/log.h"
 #include "support/text.h"
 
+constexpr LogSite CONVLV_LOG{LOG_LEVEL_0_TO_1, "convlv"};
+
 // Index arithmetic runs in int: 2 * nn and the butterfly strides would not
 // fit the 16-bit sizes of the interface for the largest transforms.
 
@@ -132,8 +134,8 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
   status = SUCCESS;
   // The work vector holds 2n values, and its bound must fit 16 bits.
   if (2 * int{n} > INT16_MAX) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_77", ERROR, KIND_INVALID,
-             strfmt("number of points: %d (at most %d)", n, INT16_MAX / 2), "");
+    CONVLV_LOG.error("5.1_77", KIND_INVALID,
+                     strfmt("number of points: %d (at most %d)", n, INT16_MAX / 2));
     status = ERROR;
     return;
   }
@@ -153,8 +155,7 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
     } else if (isign == -1) {
       const double mag2 = a * a + b * b;
       if (mag2 == 0.0) {
-        Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_69", ERROR, KIND_NUMERICAL,
-                 "Deconvolving at response zero", "");
+        CONVLV_LOG.error("5.1_69", KIND_NUMERICAL, "Deconvolving at response zero");
         status = ERROR;
         vector__delete(fft, 1, n2);
         return;
@@ -162,8 +163,7 @@ void convlv(Vector data, int16_t n, Vector respns, int16_t m, int isign, Vector 
       ans[i - 1] = (fft[i - 1] * a + fft[i] * b) / mag2 / no2;
       ans[i] = (fft[i] * a - fft[i - 1] * b) / mag2 / no2;
     } else {
-      Log__Msg(LOG_LEVEL_0_TO_1, "convlv", "5.1_76", ERROR, KIND_NUMERICAL, "No meaning for ISIGN",
-               "");
+      CONVLV_LOG.error("5.1_76", KIND_NUMERICAL, "No meaning for ISIGN");
       status = ERROR;
       vector__delete(fft, 1, n2);
       return;

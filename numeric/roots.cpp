@@ -7,6 +7,11 @@
 
 namespace {
 
+// Each routine writes its lines under its own name.
+constexpr LogSite RTBIS_LOG{LOG_LEVEL_0_TO_1, "rtbis"};
+constexpr LogSite ZBRENT_LOG{LOG_LEVEL_0_TO_1, "zbrent"};
+constexpr LogSite BRENT_LOG{LOG_LEVEL_0_TO_1, "brent"};
+
 // Plus when b is greater than 0, minus otherwise.
 double withSignOf(double a, double b) { return b > 0.0 ? std::fabs(a) : -std::fabs(a); }
 
@@ -45,7 +50,7 @@ double rtbis(RealCallback callback, double x1, double x2, double xacc, FunctionS
     if (fmid <= 0.0) r = xmid;
     if (std::fabs(dx) < xacc || fmid == 0.0) return r;
   }
-  Log__Msg(LOG_LEVEL_0_TO_1, "rtbis", "5.1_61", ERROR, KIND_NUMERICAL, "Too many bisections", "");
+  RTBIS_LOG.error("5.1_61", KIND_NUMERICAL, "Too many bisections");
   status = ERROR;
   return r;
 }
@@ -113,8 +118,7 @@ double zbrent(RealFunction f, double x1, double x2, double tol, FunctionStatus& 
       b += withSignOf(tol1, xm);
     fb = f(b);
   }
-  Log__Msg(LOG_LEVEL_0_TO_1, "zbrent", "5.1_106", ERROR, KIND_NUMERICAL,
-           "Maximum number of iterations exceeded", "");
+  ZBRENT_LOG.error("5.1_106", KIND_NUMERICAL, "Maximum number of iterations exceeded");
   status = ERROR;
   return b;
 }
@@ -189,7 +193,7 @@ double brent(double ax, double bx, double cx, RealFunction f, double tol, double
       }
     }
   }
-  Log__Msg(LOG_LEVEL_0_TO_1, "brent", "5.1_109", ERROR, KIND_NUMERICAL, "Too many iterations", "");
+  BRENT_LOG.error("5.1_109", KIND_NUMERICAL, "Too many iterations");
   status = ERROR;
   xmin = x;
   return fx;

@@ -3,6 +3,8 @@
 #include "numeric/spline_core.h"
 #include "support/log.h"
 
+constexpr LogSite SPLINT_LOG{LOG_LEVEL_0_TO_1, "splint"};
+
 void spline(Vector x, Vector y, int16_t n, double yp1, double ypn, Vector y2) {
   // A single point has no interval to bend over, and n - 1 places of work
   // space would be none (or wrap for the most negative count).
@@ -22,7 +24,7 @@ void splint(Vector xa, Vector ya, Vector y2a, int16_t n, double xq, double& resu
   // Without points there is no bracket, as with two equal abscissae.
   const double h = (n < 1) ? 0.0 : xa[khi] - xa[klo];
   if (h == 0.0) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "splint", "5.1_55", ERROR, KIND_NUMERICAL, "Bad XA input", "");
+    SPLINT_LOG.error("5.1_55", KIND_NUMERICAL, "Bad XA input");
     status = ERROR;
     return;
   }

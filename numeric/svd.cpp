@@ -6,6 +6,10 @@
 
 namespace {
 
+// Each routine writes its lines under its own name.
+constexpr LogSite SVDCMP_LOG{LOG_LEVEL_0_TO_1, "svdcmp"};
+constexpr LogSite SVDFIT_LOG{LOG_LEVEL_0_TO_1, "svdfit"};
+
 // sqrt(a^2 + b^2) without destructive overflow or underflow.
 double pythag(double a, double b) {
   const double at = std::fabs(a);
@@ -28,8 +32,7 @@ double withSignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::f
 void svdcmp(Matrix a, int16_t m, int16_t n, Vector w, Matrix v, FunctionStatus& status) {
   status = SUCCESS;
   if (m < n) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "svdcmp", "5.1_65", ERROR, KIND_NUMERICAL,
-             "You must augment A with extra zero rows", "");
+    SVDCMP_LOG.error("5.1_65", KIND_NUMERICAL, "You must augment A with extra zero rows");
     status = ERROR;
     return;
   }
@@ -187,8 +190,8 @@ void svdcmp(Matrix a, int16_t m, int16_t n, Vector w, Matrix v, FunctionStatus& 
         break;
       }
       if (its == 30) {
-        Log__Msg(LOG_LEVEL_0_TO_1, "svdcmp", "5.1_197", ERROR, KIND_NUMERICAL,
-                 "Maximum number of iterations exceeded and no convergence", "");
+        SVDCMP_LOG.error("5.1_197", KIND_NUMERICAL,
+                         "Maximum number of iterations exceeded and no convergence");
         status = ERROR;
         vector__delete(rv1, 1, n);
         return;
@@ -280,8 +283,8 @@ void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma,
   }
   svdcmp(u, ndata, ma, w, v, status);
   if (status == ERROR || status == FATAL) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "svdfit", "5.1_69", status, KIND_NUMERICAL,
-             "Can't compute a singular value descomposition", "");
+    SVDFIT_LOG.message("5.1_69", status, KIND_NUMERICAL,
+                       "Can't compute a singular value descomposition");
     vector__delete(afunc, 1, ma);
     vector__delete(b, 1, ndata);
     return;

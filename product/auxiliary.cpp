@@ -5,6 +5,10 @@
 
 using namespace product_io;
 
+namespace {
+constexpr LogSite AUXILIARY_PARAMETER_LOG{LOG_EXTRACT_DATA, "AuxiliaryParameter"};
+}
+
 FunctionStatus SPH1__getAuxiliaryParameter(const SPH1* sph, const uint16_t* word,
                                            AuxiliaryParameter* aux) {
   aux->SubsetCounter = static_cast<int16_t>(word[sph->SubsetCounterEntryPoint]);
@@ -30,9 +34,9 @@ void GetIntegrStatus(uint16_t word, IntegrationStatus* status) {
 
 FunctionStatus AuxiliaryParameter__getPixelKind(const AuxiliaryParameter* aux, int* kind) {
   if (aux->SubsetCounter < 0 || aux->SubsetCounter > 3) {
-    Log__Msg(LOG_EXTRACT_DATA, "AuxiliaryParameter", "5.1__261", FATAL, KIND_INVALID,
-             strfmt("ground pixel kind (SubsetCounter) %d, allowed 0 to 3", aux->SubsetCounter),
-             "");
+    AUXILIARY_PARAMETER_LOG.fatal(
+        "5.1__261", KIND_INVALID,
+        strfmt("ground pixel kind (SubsetCounter) %d, allowed 0 to 3", aux->SubsetCounter));
     return FATAL;
   }
   *kind = aux->SubsetCounter;

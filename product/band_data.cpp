@@ -9,6 +9,12 @@
 
 using namespace product_io;
 
+namespace {
+constexpr LogSite BDR_LOG{LOG_LEVEL_0_TO_1, "BDR"};
+constexpr LogSite BAND_RECORD_LOG{LOG_LEVEL_0_TO_1, "BandRecord"};
+constexpr LogSite SCIENCE_LOG{LOG_LEVEL_0_TO_1, "Science"};
+}  // namespace
+
 FunctionStatus Science__read(Science* science, FILE* stream, int n, int convert) {
   // The file holds the key-data index before the calibration index.
   ReadCursor in(stream, convert);
@@ -17,7 +23,7 @@ FunctionStatus Science__read(Science* science, FILE* stream, int n, int convert)
       .read(science->CalibrationIndex)
       .read(science->IntegrationTime)
       .read(science->Data, 2 * static_cast<size_t>(n));
-  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, "Science", "5.1__139", "Science Data record"))
+  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, SCIENCE_LOG, "5.1__139", "Science Data record"))
     return FATAL;
   if (in.convert()) Science__Sun2Host(science, n);
   return SUCCESS;
@@ -45,13 +51,13 @@ int Science__show(const Science* science, FILE* stream, int n) {
 FunctionStatus BDR__read(BDR* bdr, FILE* stream, int /*recordSize*/, uint16_t* buffer, int16_t n,
                          int convert) {
   if (buffer == nullptr) {
-    logLine("BDR", "5.1__77", FATAL, KIND_ALLOCATE, "Band Data");
+    BDR_LOG.fatal("5.1__77", KIND_ALLOCATE, "Band Data");
     return FATAL;
   }
   Science science;
   science.Data = buffer;
   if (Science__read(&science, stream, n, convert) != SUCCESS) {
-    logLine("BDR", "5.1__85", FATAL, KIND_READ, "Science record from Level 1 Product");
+    BDR_LOG.fatal("5.1__85", KIND_READ, "Science record from Level 1 Product");
     return FATAL;
   }
   bdr->QualityFlag = science.QualityFlag;
@@ -71,7 +77,7 @@ FunctionStatus Band__read(Band* band, FILE* stream, int n) {
   std::vector<uint16_t> counts(n > 0 ? static_cast<size_t>(n) : 0);
   in.read(counts.data(), 2 * counts.size());
   for (size_t i = 0; i < counts.size(); ++i) band->Data[i] = static_cast<float>(counts[i]);
-  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, "BandRecord", "4.2__2495", "Band data record"))
+  if (!in.complete(2 * n + BAND_DATA_HEADER_SIZE, BAND_RECORD_LOG, "4.2__2495", "Band data record"))
     return FATAL;
   return SUCCESS;
 }

@@ -21,6 +21,18 @@ static_assert(sizeof(KeyDataCalibrationL1::EtaOmega) == 4096 && sizeof(FPA::Filt
 
 namespace {
 
+constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
+constexpr LogSite BSDF_LOG{LOG_LEVEL_0_TO_1, "BSDF"};
+constexpr LogSite FIXED_LOG{LOG_LEVEL_0_TO_1, "Fixed"};
+constexpr LogSite FPA_LOG{LOG_LEVEL_0_TO_1, "FPA"};
+constexpr LogSite HOT_PIXEL_LOG{LOG_LEVEL_0_TO_1, "HotPixel"};
+constexpr LogSite INTENSITY_LOG{LOG_LEVEL_0_TO_1, "Intensity"};
+constexpr LogSite KEY_DATA_CALIBRATION_L1_LOG{LOG_LEVEL_0_TO_1, "KeyDataCalibrationL1"};
+constexpr LogSite KEY_DATA_ERROR_LOG{LOG_LEVEL_0_TO_1, "KeyDataError"};
+constexpr LogSite LEAKAGE_LOG{LOG_LEVEL_0_TO_1, "Leakage"};
+constexpr LogSite SPECTRAL_LOG{LOG_LEVEL_0_TO_1, "Spectral"};
+constexpr LogSite STRAYLIGHT_CHARACTERISTIC_LOG{LOG_LEVEL_0_TO_1, "StraylightCharacteristic"};
+
 // Bytes between the stream position and the end of the product, measured
 // by seeking, so that it holds for memory streams as well as files; -1 when
 // the stream cannot seek.
@@ -78,9 +90,9 @@ bool readCounted(const CountedArray& a, int16_t& count, T*& block,
   ReadCursor in(stream, convert);
   if (!in.read(count).complete(sizeof count)) {
     count = 0;
-    logLine("skarv", a.countId, FATAL, KIND_READ,
-            a.countShowsBytes ? strfmt("%s, #read bytes: %d", a.countText, in.bytesRead())
-                              : std::string(a.countText));
+    SKARV_LOG.fatal(a.countId, KIND_READ,
+                    a.countShowsBytes ? strfmt("%s, #read bytes: %d", a.countText, in.bytesRead())
+                                      : std::string(a.countText));
     return false;
   }
   if (in.convert()) Sun2Host(count);
@@ -92,14 +104,15 @@ bool readCounted(const CountedArray& a, int16_t& count, T*& block,
     block = static_cast<T*>(malloc(static_cast<size_t>(sets) * static_cast<size_t>(a.setSize)));
   }
   if (block == nullptr) {
-    logLine("skarv", a.allocateId, FATAL, KIND_ALLOCATE,
-            strfmt("FCD, memory for %s, #bytes to allocate: %d", a.allocateWhat, count * a.setSize));
+    SKARV_LOG.fatal(
+        a.allocateId, KIND_ALLOCATE,
+        strfmt("FCD, memory for %s, #bytes to allocate: %d", a.allocateWhat, count * a.setSize));
     count = 0;
     return false;
   }
   for (int i = 0; i < count; ++i) {
     if (read(&block[i], stream, convert) != SUCCESS) {
-      logLine("skarv", a.setId, FATAL, KIND_READ, strfmt("FCD, %s%4d]", a.setName, i));
+      SKARV_LOG.fatal(a.setId, KIND_READ, strfmt("FCD, %s%4d]", a.setName, i));
       count = static_cast<int16_t>(i);
       if (i == 0) {
         free(block);
@@ -118,7 +131,8 @@ bool readCounted(const CountedArray& a, int16_t& count, T*& block,
 FunctionStatus KeyDataError__read(KeyDataError* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->budget).read(r->Response_f2_SMDep);
-  if (!in.complete(KEY_DATA_ERROR_SIZE, "KeyDataError", "5.1__152", "KEY_DATA_ERRORS Parameter"))
+  if (!in.complete(KEY_DATA_ERROR_SIZE, KEY_DATA_ERROR_LOG, "5.1__152",
+                   "KEY_DATA_ERRORS Parameter"))
     return FATAL;
   if (in.convert()) KeyDataError__Sun2Host(r);
   return SUCCESS;
@@ -128,7 +142,7 @@ FunctionStatus BSDF__read(BSDF* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   for (float& c : r->Coefficient) in.read(c);
   in.read(r->Polynomial);
-  if (!in.complete(BSDF_SIZE, "BSDF", "4.2__4434", "BSDF Parameter")) return FATAL;
+  if (!in.complete(BSDF_SIZE, BSDF_LOG, "4.2__4434", "BSDF Parameter")) return FATAL;
   if (in.convert()) BSDF__Sun2Host(r);
   return SUCCESS;
 }
@@ -139,7 +153,7 @@ FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE*
   for (auto& channel : r->Ghost)
     for (StraylightGhost& g : channel) in.read(g.Symmetry).read(g.Centre).read(g.Defocusing).read(g.Energy);
   in.read(r->TriangleConvolutionWidth);
-  if (!in.complete(STRAYLIGHT_CHARACTERISTIC_SIZE, "StraylightCharacteristic", "5.1__151",
+  if (!in.complete(STRAYLIGHT_CHARACTERISTIC_SIZE, STRAYLIGHT_CHARACTERISTIC_LOG, "5.1__151",
                    "Straylight Characteristic"))
     return FATAL;
   if (in.convert()) StraylightCharacteristic__Sun2Host(r);
@@ -149,7 +163,7 @@ FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE*
 FunctionStatus FPA__read(FPA* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->ScaleFactor).read(r->CoefficientsUsed).read(r->FilterCoefficient);
-  if (!in.complete(FPA_SIZE, "FPA", "5.2__424", "FPA Parameter")) return FATAL;
+  if (!in.complete(FPA_SIZE, FPA_LOG, "5.2__424", "FPA Parameter")) return FATAL;
   if (in.convert()) FPA__Sun2Host(r);
   return SUCCESS;
 }
@@ -157,7 +171,7 @@ FunctionStatus FPA__read(FPA* r, FILE* stream, int convert) {
 FunctionStatus LeakageC__read(LeakageC* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->ArrayNoise).read(r->PMD_Offset).read(r->PMD_Noise).read(r->DarkCurrent);
-  if (!in.complete(LEAKAGE_C_SIZE, "Leakage", "5.1__343", "Leakage Calibration Parameter"))
+  if (!in.complete(LEAKAGE_C_SIZE, LEAKAGE_LOG, "5.1__343", "Leakage Calibration Parameter"))
     return FATAL;
   if (in.convert()) LeakageC__Sun2Host(r);
   return SUCCESS;
@@ -166,7 +180,8 @@ FunctionStatus LeakageC__read(LeakageC* r, FILE* stream, int convert) {
 FunctionStatus FixedC__read(FixedC* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->PixelToPixelGain);
-  if (!in.complete(FIXED_C_SIZE, "Fixed", "5.1__197", "Fixed Calibration Parameter")) return FATAL;
+  if (!in.complete(FIXED_C_SIZE, FIXED_LOG, "5.1__197", "Fixed Calibration Parameter"))
+    return FATAL;
   if (in.convert()) FixedC__Sun2Host(r);
   return SUCCESS;
 }
@@ -174,7 +189,7 @@ FunctionStatus FixedC__read(FixedC* r, FILE* stream, int convert) {
 FunctionStatus HotPixelC__read(HotPixelC* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->Record).read(r->Array).read(r->Pixel);
-  if (!in.complete(HOT_PIXEL_C_SIZE, "HotPixel", "5.1__99", "Hot Pixels")) return FATAL;
+  if (!in.complete(HOT_PIXEL_C_SIZE, HOT_PIXEL_LOG, "5.1__99", "Hot Pixels")) return FATAL;
   if (in.convert()) HotPixelC__Sun2Host(r);
   return SUCCESS;
 }
@@ -182,7 +197,7 @@ FunctionStatus HotPixelC__read(HotPixelC* r, FILE* stream, int convert) {
 FunctionStatus SpectralC__read(SpectralC* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->coefficient).read(r->SpectralError);
-  if (!in.complete(SPECTRAL_C_SIZE, "Spectral", "5.1__116", "Spectral Calibration Parameter"))
+  if (!in.complete(SPECTRAL_C_SIZE, SPECTRAL_LOG, "5.1__116", "Spectral Calibration Parameter"))
     return FATAL;
   if (in.convert()) SpectralC__Sun2Host(r);
   return SUCCESS;
@@ -198,11 +213,12 @@ FunctionStatus IntensityC__read(IntensityC* r, FILE* stream, int convert) {
   const off_t timeStart = ftello(stream);
   if (in.record(UTC__read, &r->SunMeanReferenceDate, UTC_SIZE) != SUCCESS) {
     // The bytes the time reader took before it failed.
-    logLine("Intensity", "5.2__994", FATAL, KIND_READ,
-            strfmt("Intensity UTC time, #read bytes: %d", bytesSince(stream, timeStart)));
+    INTENSITY_LOG.fatal(
+        "5.2__994", KIND_READ,
+        strfmt("Intensity UTC time, #read bytes: %d", bytesSince(stream, timeStart)));
     return FATAL;
   }
-  if (!in.complete(INTENSITY_C_SIZE, "Intensity", "5.2__1008", "Intensity Calibration Parameter"))
+  if (!in.complete(INTENSITY_C_SIZE, INTENSITY_LOG, "5.2__1008", "Intensity Calibration Parameter"))
     return FATAL;
   if (in.convert()) IntensityC__Sun2Host(r);
   return SUCCESS;
@@ -211,7 +227,7 @@ FunctionStatus IntensityC__read(IntensityC* r, FILE* stream, int convert) {
 FunctionStatus KeyDataCalibrationL1__read(KeyDataCalibrationL1* r, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(r->EtaOmega).read(r->RadianceResponse);
-  if (!in.complete(KEY_DATA_CALIBRATION_L1_SIZE, "KeyDataCalibrationL1", "5.1__71",
+  if (!in.complete(KEY_DATA_CALIBRATION_L1_SIZE, KEY_DATA_CALIBRATION_L1_LOG, "5.1__71",
                    "KeyDataCalibrationL1"))
     return FATAL;
   if (in.convert()) KeyDataCalibrationL1__Sun2Host(r);
@@ -279,33 +295,34 @@ void KeyDataCalibrationL1__Sun2Host(KeyDataCalibrationL1* r) {
 FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   // Read here, decoded by FCD__Sun2Host at the end.
   ReadCursor flags(stream, convert);
-  if (!flags.read(fcd->DetectorConfFlags).complete(2, "skarv", "5.2__193", "FCD, DetectorConfFlags"))
+  if (!flags.read(fcd->DetectorConfFlags)
+           .complete(2, SKARV_LOG, "5.2__193", "FCD, DetectorConfFlags"))
     return FATAL;
 
   ReadCursor bands(stream, convert);
   for (BCR& band : fcd->BCR) bands.read(band.Channel).read(band.Start).read(band.End);
   if (!bands.complete(NUMBER_OF_BANDS * BCR_SIZE)) {
-    logLine("skarv", "5.2__217", FATAL, KIND_READ,
-            strfmt("FCD, Band configuration record[ %4d], #read bytes: %d", NUMBER_OF_BANDS,
-                   bands.bytesRead()));
+    SKARV_LOG.fatal("5.2__217", KIND_READ,
+                    strfmt("FCD, Band configuration record[ %4d], #read bytes: %d", NUMBER_OF_BANDS,
+                           bands.bytesRead()));
     return FATAL;
   }
 
   FunctionStatus status = KeyDataError__read(&fcd->KeyDataError, stream, convert);
   if (status != SUCCESS) {
-    logLine("skarv", "5.2__228", status, KIND_READ, "FCD, KeyData Errors");
+    SKARV_LOG.message("5.2__228", status, KIND_READ, "FCD, KeyData Errors");
     return status;
   }
   if (BSDF__read(&fcd->BSDF, stream, convert) != SUCCESS) {
-    logLine("skarv", "5.2__239", FATAL, KIND_READ, "FCD, BSDF");
+    SKARV_LOG.fatal("5.2__239", KIND_READ, "FCD, BSDF");
     return FATAL;
   }
   if (StraylightCharacteristic__read(&fcd->StraylightCharacteristic, stream, convert) != SUCCESS) {
-    logLine("skarv", "5.2__252", FATAL, KIND_READ, "FCD, StrayLight Characteristic Parameter");
+    SKARV_LOG.fatal("5.2__252", KIND_READ, "FCD, StrayLight Characteristic Parameter");
     return FATAL;
   }
   if (FPA__read(&fcd->FPA, stream, convert) != SUCCESS) {
-    logLine("skarv", "5.2__264", FATAL, KIND_READ, "FCD, FPA Parameter");
+    SKARV_LOG.fatal("5.2__264", KIND_READ, "FCD, FPA Parameter");
     return FATAL;
   }
 
@@ -315,7 +332,7 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
     return FATAL;
 
   if (FixedC__read(&fcd->FixedC, stream, convert) != SUCCESS) {
-    logLine("skarv", "5.2__335", FATAL, KIND_READ, "FCD, Fixed Calalibration Parameter");
+    SKARV_LOG.fatal("5.2__335", KIND_READ, "FCD, Fixed Calalibration Parameter");
     return FATAL;
   }
 
@@ -328,11 +345,11 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
 
   ReadCursor index(stream, convert);
   if (!index.read(fcd->SpectralCalibrationIndex)
-           .complete(2, "skarv", "5.2__476", "FCD, Intensity Calibration Parameter"))
+           .complete(2, SKARV_LOG, "5.2__476", "FCD, Intensity Calibration Parameter"))
     return FATAL;
 
   if (IntensityC__read(&fcd->IntensityC, stream, convert) != SUCCESS) {
-    logLine("skarv", "5.2__485", FATAL, KIND_READ, "FCD, Intensity Calibration Parameter");
+    SKARV_LOG.fatal("5.2__485", KIND_READ, "FCD, Intensity Calibration Parameter");
     return FATAL;
   }
 
@@ -362,7 +379,7 @@ FunctionStatus BSDF__write(const BSDF* r, FILE* stream) {
   for (const float& c : r->Coefficient) total += writeBytes(&c, 4, stream);
   total += writeBytes(r->Polynomial, sizeof r->Polynomial, stream);
   if (total != BSDF_SIZE) {
-    logLine("BSDF", "4.2__4495", FATAL, KIND_WRITE, strfmt("BSDF Parameter, #written bytes: %d", total));
+    BSDF_LOG.fatal("4.2__4495", KIND_WRITE, strfmt("BSDF Parameter, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;
@@ -373,7 +390,7 @@ FunctionStatus FPA__write(const FPA* r, FILE* stream) {
   total += writeBytes(&r->CoefficientsUsed, 2, stream);
   total += writeBytes(r->FilterCoefficient, sizeof r->FilterCoefficient, stream);
   if (total != FPA_SIZE) {
-    logLine("FPA", "5.2__492", FATAL, KIND_WRITE, strfmt("FPA Parameter, #write bytes: %d", total));
+    FPA_LOG.fatal("5.2__492", KIND_WRITE, strfmt("FPA Parameter, #write bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;
@@ -383,8 +400,8 @@ FunctionStatus KeyDataError__Write(FILE* stream, const KeyDataError* r) {
   int total = writeBytes(r->budget, sizeof r->budget, stream);
   total += writeBytes(r->Response_f2_SMDep, sizeof r->Response_f2_SMDep, stream);
   if (total != KEY_DATA_ERROR_SIZE) {
-    logLine("KeyDataError", "5.1__213", FATAL, KIND_WRITE,
-            strfmt("KEY_DATA_ERRORS Parameter, #written bytes: %d", total));
+    KEY_DATA_ERROR_LOG.fatal("5.1__213", KIND_WRITE,
+                             strfmt("KEY_DATA_ERRORS Parameter, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;

@@ -12,11 +12,7 @@
 using namespace product_io;
 
 namespace {
-constexpr char MODULE[] = "Level_1_Product";
-
-void fail(const char* messageId, LogKind kind, const std::string& description) {
-  logLine(MODULE, messageId, FATAL, kind, description);
-}
+constexpr LogSite LEVEL_1_PRODUCT_LOG{LOG_LEVEL_0_TO_1, "Level_1_Product"};
 
 // Every pair that takes part in a position must be non-negative: a negative
 // count or size would move later regions backwards, into other records. A
@@ -39,21 +35,23 @@ bool checkFileStructure(const FSR1& fsr) {
   };
   for (const Pair& p : pairs) {
     if (p.count < 0 || p.size < 0) {
-      fail("5.2__490", KIND_INVALID,
-           strfmt("FSR1, %s: %d, %s: %d", p.countName, p.count, p.sizeName, p.size));
+      LEVEL_1_PRODUCT_LOG.fatal(
+          "5.2__490", KIND_INVALID,
+          strfmt("FSR1, %s: %d, %s: %d", p.countName, p.count, p.sizeName, p.size));
       return false;
     }
     if (p.count > 0 && p.size < p.recordLength) {
-      fail("5.2__490", KIND_INVALID,
-           strfmt("FSR1, %s: %d (record %d bytes)", p.sizeName, p.size, p.recordLength));
+      LEVEL_1_PRODUCT_LOG.fatal(
+          "5.2__490", KIND_INVALID,
+          strfmt("FSR1, %s: %d (record %d bytes)", p.sizeName, p.size, p.recordLength));
       return false;
     }
   }
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
     if (fsr.NoOfBDR_Rec[b] < 0 || fsr.BDR_Rec_Size[b] < 0) {
-      fail("5.2__490", KIND_INVALID,
-           strfmt("FSR1, NoOfBDR_Rec[%d]: %d, BDR_Rec_Size[%d]: %d", b, fsr.NoOfBDR_Rec[b], b,
-                  fsr.BDR_Rec_Size[b]));
+      LEVEL_1_PRODUCT_LOG.fatal("5.2__490", KIND_INVALID,
+                                strfmt("FSR1, NoOfBDR_Rec[%d]: %d, BDR_Rec_Size[%d]: %d", b,
+                                       fsr.NoOfBDR_Rec[b], b, fsr.BDR_Rec_Size[b]));
       return false;
     }
   }
@@ -70,17 +68,19 @@ bool checkRegions(const FSR1& fsr, const FCD& fcd, off_t fcdEnd) {
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
     const int32_t recordLength = BAND_DATA_HEADER_SIZE + 2 * (fcd.BCR[b].End - fcd.BCR[b].Start + 1);
     if (fsr.NoOfBDR_Rec[b] > 0 && fsr.BDR_Rec_Size[b] < recordLength) {
-      fail("5.2__490", KIND_INVALID,
-           strfmt("FSR1, BDR_Rec_Size[%d]: %d (record %d bytes)", b, fsr.BDR_Rec_Size[b], recordLength));
+      LEVEL_1_PRODUCT_LOG.fatal("5.2__490", KIND_INVALID,
+                                strfmt("FSR1, BDR_Rec_Size[%d]: %d (record %d bytes)", b,
+                                       fsr.BDR_Rec_Size[b], recordLength));
       return false;
     }
   }
   off_t startPCD, startSCD, startMCD, startBandData;
   FSR1__GetFilePos(&fsr, &startPCD, &startSCD, &startMCD, &startBandData);
   if (startPCD < fcdEnd) {
-    fail("5.2__490", KIND_INVALID,
-         strfmt("FSR1, start of PCD: %lld (FCD ends at %lld)", static_cast<long long>(startPCD),
-                static_cast<long long>(fcdEnd)));
+    LEVEL_1_PRODUCT_LOG.fatal(
+        "5.2__490", KIND_INVALID,
+        strfmt("FSR1, start of PCD: %lld (FCD ends at %lld)", static_cast<long long>(startPCD),
+               static_cast<long long>(fcdEnd)));
     return false;
   }
   return true;
@@ -103,8 +103,9 @@ bool checkEntryPoints(const SPH1& sph) {
   };
   for (const Entry& e : entries) {
     if (e.value < 0 || e.value > e.max) {
-      fail("5.2__517", KIND_INVALID,
-           strfmt("SPH1, auxiliary data entry point %s: %d (allowed 0 to %d)", e.name, e.value, e.max));
+      LEVEL_1_PRODUCT_LOG.fatal("5.2__517", KIND_INVALID,
+                                strfmt("SPH1, auxiliary data entry point %s: %d (allowed 0 to %d)",
+                                       e.name, e.value, e.max));
       return false;
     }
   }
@@ -117,9 +118,11 @@ bool checkBandConfiguration(const FCD& fcd) {
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
     const BCR& band = fcd.BCR[b];
     if (band.Start < 0 || band.Start > band.End || band.End > PIXELS_PER_CHANNEL - 1) {
-      fail("5.2__562", KIND_INVALID,
-           strfmt("FCD, band configuration of %s: Start %d, End %d (allowed 0 <= Start <= End <= %d)",
-                  ScienceData2Str(b), band.Start, band.End, PIXELS_PER_CHANNEL - 1));
+      LEVEL_1_PRODUCT_LOG.fatal(
+          "5.2__562", KIND_INVALID,
+          strfmt(
+              "FCD, band configuration of %s: Start %d, End %d (allowed 0 <= Start <= End <= %d)",
+              ScienceData2Str(b), band.Start, band.End, PIXELS_PER_CHANNEL - 1));
       return false;
     }
   }
@@ -131,8 +134,9 @@ Level_1_Product* Level_1_Product__new() {
   // calloc leaves every count 0 and every pointer empty.
   auto* product = static_cast<Level_1_Product*>(calloc(1, sizeof(Level_1_Product)));
   if (product == nullptr) {
-    fail("5.2__441", KIND_ALLOCATE,
-         strfmt("Level 1 product record, #bytes to allocate: %d", static_cast<int>(sizeof(Level_1_Product))));
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__441", KIND_ALLOCATE,
+                              strfmt("Level 1 product record, #bytes to allocate: %d",
+                                     static_cast<int>(sizeof(Level_1_Product))));
     return nullptr;
   }
   return product;
@@ -163,29 +167,30 @@ void Level_1_ProductDeleter::operator()(Level_1_Product* product) const {
 
 FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* stream, int convert) {
   if (PIR__read(product->PIR, stream) != SUCCESS) {
-    fail("5.2__466", KIND_READ, "PIR from level 1 product");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__466", KIND_READ, "PIR from level 1 product");
     return FATAL;
   }
   if (FSR1__read(&product->FSR1, stream, convert) != SUCCESS) {
-    fail("5.2__485", KIND_READ, "FSR1 from level 1 product");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__485", KIND_READ, "FSR1 from level 1 product");
     return FATAL;
   }
   if (!checkFileStructure(product->FSR1)) return FATAL;
   if (SPH1__read(&product->SPH1, stream, convert) != SUCCESS) {
-    fail("5.2__504", KIND_READ, "SPH1 from level 1 product");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__504", KIND_READ, "SPH1 from level 1 product");
     return FATAL;
   }
   SPH1__checkSoftwareVersion(&product->SPH1);
   if (SPH1__checkProductVersion(&product->SPH1) != SUCCESS) return FATAL;
   if (!checkEntryPoints(product->SPH1)) return FATAL;
   if (FCD__read(&product->FCD, stream, convert) != SUCCESS) {
-    fail("5.2__529", KIND_READ, "FCD from level 1 product");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__529", KIND_READ, "FCD from level 1 product");
     return FATAL;
   }
   const off_t fcdEnd = ftello(stream);
   const FCD& fcd = product->FCD;
   if (fcd.SpectralCalibrationIndex < 0 || fcd.SpectralCalibrationIndex >= fcd.Nspec) {
-    fail("5.2__555", KIND_NONE, "FCD, Index to Spectral Calibration Parameter is out of range");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__555", KIND_NONE,
+                              "FCD, Index to Spectral Calibration Parameter is out of range");
     return FATAL;
   }
   if (!checkBandConfiguration(fcd)) return FATAL;

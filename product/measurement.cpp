@@ -12,6 +12,14 @@ using namespace product_io;
 
 namespace {
 
+constexpr LogSite GEOLOCATION_LOG{LOG_LEVEL_0_TO_1, "Geolocation"};
+constexpr LogSite POLARIZATION_LOG{LOG_LEVEL_0_TO_1, "Polarization"};
+constexpr LogSite PCD_LOG{LOG_LEVEL_0_TO_1, "PCD"};
+constexpr LogSite SMCD_LOG{LOG_LEVEL_0_TO_1, "SMCD"};
+// The time readers of the record selection write under the other system.
+constexpr LogSite PCD_EXTRACT_LOG{LOG_EXTRACT_DATA, "PCD"};
+constexpr LogSite SMCD_EXTRACT_LOG{LOG_EXTRACT_DATA, "SMCD"};
+
 void readAngles(ReadCursor& in, ZenithAzimuth (&set)[3]) {
   for (ZenithAzimuth& p : set) in.read(p.Zenith).read(p.Azimuth);
 }
@@ -85,7 +93,7 @@ bool seekTo(FILE* stream, off_t filePos) { return fseeko(stream, filePos, SEEK_S
 FunctionStatus GeolocationC__read(GeolocationC* geo, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   if (in.record(UTC__read, &geo->UTC, UTC_SIZE) != SUCCESS) {
-    logLine("Geolocation", "5.1__243", FATAL, KIND_READ, "Geolocation UTC time");
+    GEOLOCATION_LOG.fatal("5.1__243", KIND_READ, "Geolocation UTC time");
     return FATAL;
   }
   readAngles(in, geo->NorthSunAngle);
@@ -94,7 +102,7 @@ FunctionStatus GeolocationC__read(GeolocationC* geo, FILE* stream, int convert) 
   readAngles(in, geo->SpacecraftLoS_Angle);
   in.read(geo->SatelliteHeight).read(geo->EarthRadius).read(geo->SunGlint);
   for (LatLong& c : geo->CornerCoord) in.read(c.Latitude).read(c.Longitude);
-  if (!in.complete(GEOLOCATION_SIZE, "Geolocation", "5.1__337", "Geolocation information"))
+  if (!in.complete(GEOLOCATION_SIZE, GEOLOCATION_LOG, "5.1__337", "Geolocation information"))
     return FATAL;
   if (in.convert()) GeolocationC__Sun2Host(geo);
   return SUCCESS;
@@ -134,7 +142,7 @@ void GeolocationC__show(const GeolocationC* geo, FILE* stream) {
 FunctionStatus PolarizationC__read(PolarizationC* pol, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(pol->Coefficient).read(pol->Wavelength).read(pol->Error).read(pol->Chi);
-  if (!in.complete(POLARIZATION_SIZE, "Polarization", "5.3__2208", "Polarization Parameter"))
+  if (!in.complete(POLARIZATION_SIZE, POLARIZATION_LOG, "5.3__2208", "Polarization Parameter"))
     return FATAL;
   if (in.convert()) PolarizationC__Sun2Host(pol);
   return SUCCESS;
@@ -162,17 +170,22 @@ int xCD__Read(FILE* stream, uint8_t* mph, uint8_t* sph, uint16_t* auxiliary,
               int16_t* scienceDataIndex) {
   // Each part is checked before the next is read; the parts read whole make
   // the result. The tail is converted by the record that holds it.
-  if (!ReadCursor(stream).read(mph, MPH_L1_SIZE).complete(MPH_L1_SIZE, "SMCD", "4.2__2589", "xCD, MPH_L1"))
+  if (!ReadCursor(stream)
+           .read(mph, MPH_L1_SIZE)
+           .complete(MPH_L1_SIZE, SMCD_LOG, "4.2__2589", "xCD, MPH_L1"))
     return 0;
-  if (!ReadCursor(stream).read(sph, SPH_L1_SIZE).complete(SPH_L1_SIZE, "SMCD", "4.2__2608", "xCD, SPH_L1"))
+  if (!ReadCursor(stream)
+           .read(sph, SPH_L1_SIZE)
+           .complete(SPH_L1_SIZE, SMCD_LOG, "4.2__2608", "xCD, SPH_L1"))
     return MPH_L1_SIZE;
   constexpr int auxiliaryBytes = 2 * AUXILIARY_DATA_SIZE;
-  if (!ReadCursor(stream).read(auxiliary, auxiliaryBytes)
-           .complete(auxiliaryBytes, "SMCD", "4.2__2629", "xCD, Auxiliary Data"))
+  if (!ReadCursor(stream)
+           .read(auxiliary, auxiliaryBytes)
+           .complete(auxiliaryBytes, SMCD_LOG, "4.2__2629", "xCD, Auxiliary Data"))
     return MPH_L1_SIZE + SPH_L1_SIZE;
   ReadCursor index(stream);
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) index.read(scienceDataIndex[b]);
-  if (!index.complete(2 * NUMBER_OF_BANDS, "SMCD", "4.2__2654", "xCD, science data index "))
+  if (!index.complete(2 * NUMBER_OF_BANDS, SMCD_LOG, "4.2__2654", "xCD, science data index "))
     return MPH_L1_SIZE + SPH_L1_SIZE + auxiliaryBytes;
   return XCD_SIZE;
 }
@@ -181,23 +194,22 @@ int xCD__Read(FILE* stream, uint8_t* mph, uint8_t* sph, uint16_t* auxiliary,
 
 FunctionStatus PCD__read(PCD* pcd, FILE* stream, int convert) {
   auto fail = [](const char* id, const char* what, int count) {
-    logLine("PCD", id, FATAL, KIND_READ, strfmt("PCD, %s, #read bytes: %d", what, count));
-    return FATAL;
+    return PCD_LOG.fatal(id, KIND_READ, strfmt("PCD, %s, #read bytes: %d", what, count));
   };
   // The geolocation and polarisation readers log their own counts.
   if (GeolocationC__read(&pcd->GeolocationC, stream, convert) != SUCCESS)
     return fail("5.2__638", "Geolocation entry", 0);
   if (!ReadCursor(stream, convert)
            .read(pcd->CorrectionFactor)
-           .complete(8, "PCD", "5.2__655", "PCD, Dark Current & Noice Correction Factor"))
+           .complete(8, PCD_LOG, "5.2__655", "PCD, Dark Current & Noice Correction Factor"))
     return FATAL;
   if (!ReadCursor(stream, convert)
            .read(pcd->SpectralCalibrationIndex)
-           .complete(2, "PCD", "5.2__670", "PCD, Index to Spectral Calibration Parameter"))
+           .complete(2, PCD_LOG, "5.2__670", "PCD, Index to Spectral Calibration Parameter"))
     return FATAL;
   if (!ReadCursor(stream, convert)
            .read(pcd->LeakageParameterIndex)
-           .complete(2, "PCD", "5.2__685", "PCD, Index to Pol. Sens. Calibration Parameter"))
+           .complete(2, PCD_LOG, "5.2__685", "PCD, Index to Pol. Sens. Calibration Parameter"))
     return FATAL;
   if (PolarizationC__read(&pcd->PolarizationC, stream, convert) != SUCCESS)
     return fail("5.2__699", "Polarization Parameter", 2);
@@ -235,15 +247,14 @@ FunctionStatus PCD__ReadTime(FILE* stream, off_t filePos, int /*recordSize*/, UT
   PCD own;
   PCD* pcd = record ? &record->emplace<PCD>() : &own;
   if (!seekTo(stream, filePos)) {
-    Log__Msg(LOG_EXTRACT_DATA, "PCD", "5.2__101", FATAL, KIND_READ,
-             "PCD of history from Level 1 Product file (fseek)", "");
+    PCD_EXTRACT_LOG.fatal("5.2__101", KIND_READ,
+                          "PCD of history from Level 1 Product file (fseek)");
     return FATAL;
   }
   if (PCD__read(pcd, stream, convert) != SUCCESS) {
-    Log__Msg(LOG_EXTRACT_DATA, "PCD", "5.2__113", FATAL, KIND_READ,
-             strfmt("the PCD of the given FilePos %lld from the Level 1 Product",
-                    static_cast<long long>(filePos)),
-             "");
+    PCD_EXTRACT_LOG.fatal("5.2__113", KIND_READ,
+                          strfmt("the PCD of the given FilePos %lld from the Level 1 Product",
+                                 static_cast<long long>(filePos)));
     return FATAL;
   }
   *utc = pcd->GeolocationC.UTC;
@@ -254,8 +265,7 @@ FunctionStatus PCD__ReadTime(FILE* stream, off_t filePos, int /*recordSize*/, UT
 
 FunctionStatus SMCD__read(SMCD* smcd, FILE* stream, int convert) {
   auto fail = [](const char* id, const char* what, int count) {
-    logLine("SMCD", id, FATAL, KIND_READ, strfmt("SMCD%s, #read bytes: %d", what, count));
-    return FATAL;
+    return SMCD_LOG.fatal(id, KIND_READ, strfmt("SMCD%s, #read bytes: %d", what, count));
   };
   if (UTC__read(&smcd->UTC, stream, convert) != SUCCESS) return fail("5.2__272", " UTC time", 0);
   if (!ReadCursor(stream, convert)
@@ -264,16 +274,16 @@ FunctionStatus SMCD__read(SMCD* smcd, FILE* stream, int convert) {
            .read(smcd->SecondZenith)
            .read(smcd->SecondAzimuth)
            .read(smcd->MeanSunReference)
-           .complete(20, "SMCD", "5.2__297", "SMCD, Sun/Moon angles"))
+           .complete(20, SMCD_LOG, "5.2__297", "SMCD, Sun/Moon angles"))
     return FATAL;
   if (!ReadCursor(stream, convert)
            .read(smcd->CorrectionFactor)
-           .complete(8, "SMCD", "5.2__315", "SMCD, Dark Current & Noice Correction Factor"))
+           .complete(8, SMCD_LOG, "5.2__315", "SMCD, Dark Current & Noice Correction Factor"))
     return FATAL;
   if (!ReadCursor(stream, convert)
            .read(smcd->SpectralCalibrationIndex)
            .read(smcd->LeakageParameterIndex)
-           .complete(4, "SMCD", "5.2__333", "SMCD, Index to leakage calibration parameter"))
+           .complete(4, SMCD_LOG, "5.2__333", "SMCD, Index to leakage calibration parameter"))
     return FATAL;
   xCD& tail = smcd->xCD;
   const int n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
@@ -315,10 +325,9 @@ FunctionStatus SMCD__ReadTime(FILE* stream, off_t filePos, int /*recordSize*/, U
   SMCD own;
   SMCD* smcd = record ? &record->emplace<SMCD>() : &own;
   if (!seekTo(stream, filePos) || SMCD__read(smcd, stream, convert) != SUCCESS) {
-    Log__Msg(LOG_EXTRACT_DATA, "SMCD", "5.2__83", FATAL, KIND_READ,
-             strfmt("the SMCD of the given FilePos %lld from the Level 1 Product",
-                    static_cast<long long>(filePos)),
-             "");
+    SMCD_EXTRACT_LOG.fatal("5.2__83", KIND_READ,
+                           strfmt("the SMCD of the given FilePos %lld from the Level 1 Product",
+                                  static_cast<long long>(filePos)));
     return FATAL;
   }
   *utc = smcd->UTC;

@@ -10,6 +10,10 @@
 using namespace product_io;
 
 namespace {
+
+constexpr LogSite PIR_LOG{LOG_LEVEL_0_TO_1, "PIR"};
+constexpr LogSite FSR1_LOG{LOG_LEVEL_0_TO_1, "FSR1"};
+
 // Fixed codes of the identification generator.
 constexpr char SATELLITE_CODE[] = "TY";
 constexpr char INSTRUMENT_CODE[] = "SKV";
@@ -18,14 +22,15 @@ constexpr char PRODUCT_CODE[] = "L1";
 
 FunctionStatus PIR__read(char* pir, FILE* stream) {
   // Opaque text: nothing to convert.
-  if (!ReadCursor(stream).read(pir, PIR_SIZE).complete(PIR_SIZE, "PIR", "5.1__182", "PIR")) return FATAL;
+  if (!ReadCursor(stream).read(pir, PIR_SIZE).complete(PIR_SIZE, PIR_LOG, "5.1__182", "PIR"))
+    return FATAL;
   return SUCCESS;
 }
 
 FunctionStatus PIR__write(const char* pir, FILE* stream) {
   int n = writeBytes(pir, PIR_SIZE, stream);
   if (n != PIR_SIZE) {
-    logLine("PIR", "5.1__224", FATAL, KIND_WRITE, strfmt("PIR, #written bytes: %d", n));
+    PIR_LOG.fatal("5.1__224", KIND_WRITE, strfmt("PIR, #written bytes: %d", n));
     return FATAL;
   }
   return SUCCESS;
@@ -77,7 +82,7 @@ void forEachPair(Record* fsr, F f) {
 FunctionStatus FSR1__read(FSR1* fsr, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   forEachPair(fsr, [&](int16_t& count, int32_t& size) { in.read(count).read(size); });
-  if (!in.complete(FSR1_SIZE, "FSR1", "5.1__166", "FSR1")) return FATAL;
+  if (!in.complete(FSR1_SIZE, FSR1_LOG, "5.1__166", "FSR1")) return FATAL;
   if (in.convert()) FSR1__Sun2Host(fsr);
   return SUCCESS;
 }
@@ -96,7 +101,7 @@ FunctionStatus FSR1__write(const FSR1* fsr, FILE* stream) {
     total += writeBytes(&size, sizeof size, stream);
   });
   if (total != FSR1_SIZE) {
-    logLine("FSR1", "5.1__264", FATAL, KIND_WRITE, strfmt("FSR1, #written bytes: %d", total));
+    FSR1_LOG.fatal("5.1__264", KIND_WRITE, strfmt("FSR1, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "product/record_io.h"
+#include "support/log.h"
 #include "support/status.h"
 #include "support/text.h"
 
@@ -64,11 +65,11 @@ class ReadCursor {
 
   // Whether every field so far came whole and they make up `size` bytes.
   bool complete(int size) const { return ok_ && bytesRead_ == size; }
-  // The same, writing the reader's line "<what>, #read bytes: <bytes read>"
-  // (system 0, kind read, FATAL) when the record is not complete.
-  bool complete(int size, const char* module, const char* messageId, const char* what) const {
+  // The same, writing the reader's FATAL line "<what>, #read bytes: <bytes
+  // read>" (kind read) at its log site when the record is not complete.
+  bool complete(int size, const LogSite& site, const char* messageId, const char* what) const {
     if (complete(size)) return true;
-    logLine(module, messageId, FATAL, KIND_READ, strfmt("%s, #read bytes: %d", what, bytesRead_));
+    site.fatal(messageId, KIND_READ, strfmt("%s, #read bytes: %d", what, bytesRead_));
     return false;
   }
 

@@ -12,6 +12,14 @@
 
 using namespace product_io;
 
+namespace {
+constexpr LogSite ENG_CONVERSION_LOG{LOG_LEVEL_0_TO_1, "EngConversion"};
+constexpr LogSite SPH1_LOG{LOG_LEVEL_0_TO_1, "SPH1"};
+constexpr LogSite STATE_VECTOR_LOG{LOG_LEVEL_0_TO_1, "StateVector"};
+constexpr LogSite TIME_COR_LOG{LOG_LEVEL_0_TO_1, "TimeCor"};
+constexpr LogSite TYR_PROPAGATOR_STATE_LOG{LOG_LEVEL_0_TO_1, "TYR_PropagatorState"};
+}  // namespace
+
 // ---------------------------------------------------------------- TimeCor
 
 FunctionStatus TimeCor__read(TimeCor* tc, FILE* stream, int convert) {
@@ -19,11 +27,11 @@ FunctionStatus TimeCor__read(TimeCor* tc, FILE* stream, int convert) {
   in.read(tc->OrbitNumber);
   const FunctionStatus status = in.record(UTC__read, &tc->UTC, UTC_SIZE);
   if (status != SUCCESS) {
-    logLine("TimeCor", "5.1__91", status, KIND_READ, "Time Correlation UTC time");
+    TIME_COR_LOG.message("5.1__91", status, KIND_READ, "Time Correlation UTC time");
     return status;
   }
   in.read(tc->SBT).read(tc->SBT_Period);
-  if (!in.complete(TIME_COR_SIZE, "TimeCor", "5.1__102", "Time Correlation")) return FATAL;
+  if (!in.complete(TIME_COR_SIZE, TIME_COR_LOG, "5.1__102", "Time Correlation")) return FATAL;
   if (in.convert()) TimeCor__Sun2Host(tc);
   return SUCCESS;
 }
@@ -41,8 +49,8 @@ FunctionStatus TimeCor__write(const TimeCor* tc, FILE* stream) {
   total += writeBytes(&tc->SBT, 4, stream);
   total += writeBytes(&tc->SBT_Period, 4, stream);
   if (total != TIME_COR_SIZE) {
-    logLine("TimeCor", "5.1__161", FATAL, KIND_WRITE,
-            strfmt("Time Correlation, #written bytes: %d", total));
+    TIME_COR_LOG.fatal("5.1__161", KIND_WRITE,
+                       strfmt("Time Correlation, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;
@@ -63,14 +71,15 @@ FunctionStatus StateVectorC__read(StateVectorC* sv, FILE* stream, int convert) {
   const off_t start = ftello(stream);
   if (in.record(UTC__read, &sv->UTC, UTC_SIZE) != SUCCESS) {
     // The bytes the time reader took before it failed.
-    logLine("StateVector", "5.1__104", FATAL, KIND_READ,
-            strfmt("StateVector UTC time, #read bytes: %d", bytesSince(stream, start)));
+    STATE_VECTOR_LOG.fatal(
+        "5.1__104", KIND_READ,
+        strfmt("StateVector UTC time, #read bytes: %d", bytesSince(stream, start)));
     return FATAL;
   }
   in.read(sv->OrbitNumber);
   for (float& v : sv->Position) in.read(v);
   for (float& v : sv->Velocity) in.read(v);
-  if (!in.complete(STATE_VECTOR_SIZE, "StateVector", "5.1__128", "StateVector")) return FATAL;
+  if (!in.complete(STATE_VECTOR_SIZE, STATE_VECTOR_LOG, "5.1__128", "StateVector")) return FATAL;
   if (in.convert()) StateVectorC__Sun2Host(sv);
   return SUCCESS;
 }
@@ -88,8 +97,8 @@ FunctionStatus StateVectorC__write(const StateVectorC* sv, FILE* stream) {
   for (const float& v : sv->Position) total += writeBytes(&v, 4, stream);
   for (const float& v : sv->Velocity) total += writeBytes(&v, 4, stream);
   if (total != STATE_VECTOR_SIZE) {
-    logLine("StateVector", "5.1__242", FATAL, KIND_WRITE,
-            strfmt("StateVector, #written bytes: %d", total));
+    STATE_VECTOR_LOG.fatal("5.1__242", KIND_WRITE,
+                           strfmt("StateVector, #written bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;
@@ -111,11 +120,11 @@ void StateVectorC__show(const StateVectorC* sv, FILE* stream) {
 FunctionStatus TYR_PropagatorState__read(TYR_PropagatorState* ps, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   if (in.record(StateVectorC__read, &ps->StateVectorC, STATE_VECTOR_SIZE) != SUCCESS) {
-    logLine("TYR_PropagatorState", "5.1__106", FATAL, KIND_READ, "TYR_PropagatorState, StateVector");
+    TYR_PROPAGATOR_STATE_LOG.fatal("5.1__106", KIND_READ, "TYR_PropagatorState, StateVector");
     return FATAL;
   }
   in.read(ps->ATT).read(ps->DATT).read(ps->IATT).read(ps->StatusInit).read(ps->RTIME).read(ps->XM);
-  if (!in.complete(TYR_PROPAGATOR_STATE_SIZE, "TYR_PropagatorState", "5.1__149",
+  if (!in.complete(TYR_PROPAGATOR_STATE_SIZE, TYR_PROPAGATOR_STATE_LOG, "5.1__149",
                    "TYR_PropagatorState Parameter"))
     return FATAL;
   if (in.convert()) TYR_PropagatorState__Sun2Host(ps);
@@ -133,8 +142,9 @@ void TYR_PropagatorState__Sun2Host(TYR_PropagatorState* ps) {
 
 FunctionStatus TYR_PropagatorState__Write(FILE* stream, const TYR_PropagatorState* ps) {
   if (StateVectorC__write(&ps->StateVectorC, stream) != SUCCESS) {
-    logLine("TYR_PropagatorState", "5.1__201", FATAL, KIND_WRITE,
-            strfmt("TYR_PropagatorState, StateVector, #written bytes: %d", 0));  // nothing before it
+    TYR_PROPAGATOR_STATE_LOG.fatal(
+        "5.1__201", KIND_WRITE,
+        strfmt("TYR_PropagatorState, StateVector, #written bytes: %d", 0));  // nothing before it
     return FATAL;
   }
   int total = STATE_VECTOR_SIZE;
@@ -145,8 +155,8 @@ FunctionStatus TYR_PropagatorState__Write(FILE* stream, const TYR_PropagatorStat
   total += writeBytes(&ps->RTIME, 8, stream);
   total += writeBytes(ps->XM, sizeof ps->XM, stream);
   if (total != TYR_PROPAGATOR_STATE_SIZE) {
-    logLine("TYR_PropagatorState", "5.1__248", FATAL, KIND_WRITE,
-            strfmt("TYR_PropagatorState Parameter, #write bytes: %d", total));
+    TYR_PROPAGATOR_STATE_LOG.fatal(
+        "5.1__248", KIND_WRITE, strfmt("TYR_PropagatorState Parameter, #write bytes: %d", total));
     return FATAL;
   }
   return SUCCESS;
@@ -170,7 +180,7 @@ void TYR_PropagatorState__Show(FILE* stream, const TYR_PropagatorState* ps) {
 FunctionStatus EngConversion__read(EngConversion* ec, FILE* stream, int convert) {
   ReadCursor in(stream, convert);
   in.read(ec->Factor);
-  if (!in.complete(ENG_CONVERSION_SIZE, "EngConversion", "5.1__98", "Conversion Parameter"))
+  if (!in.complete(ENG_CONVERSION_SIZE, ENG_CONVERSION_LOG, "5.1__98", "Conversion Parameter"))
     return FATAL;
   if (in.convert()) EngConversion__Sun2Host(ec);
   return SUCCESS;
@@ -181,8 +191,8 @@ void EngConversion__Sun2Host(EngConversion* ec) { Sun2Host(ec->Factor); }
 FunctionStatus EngConversion__Write(FILE* stream, const EngConversion* ec) {
   int n = writeBytes(ec->Factor, ENG_CONVERSION_SIZE, stream);
   if (n != ENG_CONVERSION_SIZE) {
-    logLine("EngConversion", "5.1__150", FATAL, KIND_WRITE,
-            strfmt("Conversion Parameter, #written bytes: %d", n));
+    ENG_CONVERSION_LOG.fatal("5.1__150", KIND_WRITE,
+                             strfmt("Conversion Parameter, #written bytes: %d", n));
     return FATAL;
   }
   return SUCCESS;
@@ -200,7 +210,7 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
   // and a count of 0 has no block.
   sph->InputDataReference = nullptr;
   ReadCursor count(stream, convert);
-  if (!count.read(sph->Nref).complete(2, "SPH1", "4.2__4769",
+  if (!count.read(sph->Nref).complete(2, SPH1_LOG, "4.2__4769",
                                       "SPH1, number of input data references (Nref)")) {
     sph->Nref = 0;
     return FATAL;
@@ -214,8 +224,9 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
     if (sph->Nref > 0) sph->InputDataReference = static_cast<char*>(malloc(bytes));
     if (sph->InputDataReference == nullptr) {
       sph->Nref = 0;
-      logLine("SPH1", "4.2__4807", FATAL, KIND_ALLOCATE,
-              strfmt("SPH1, memory for input data reference, #bytes to allocate: %d", bytes));
+      SPH1_LOG.fatal(
+          "4.2__4807", KIND_ALLOCATE,
+          strfmt("SPH1, memory for input data reference, #bytes to allocate: %d", bytes));
       return FATAL;
     }
     for (int i = 0; i < sph->Nref; ++i) {
@@ -225,7 +236,7 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
           free(sph->InputDataReference);
           sph->InputDataReference = nullptr;
         }
-        logLine("SPH1", "4.2__4823", FATAL, KIND_READ, strfmt("SPH1, Input Data Reference[%4d]", i));
+        SPH1_LOG.fatal("4.2__4823", KIND_READ, strfmt("SPH1, Input Data Reference[%4d]", i));
         return FATAL;
       }
     }
@@ -233,15 +244,15 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
 
   ReadCursor versions(stream, convert);
   versions.read(sph->SoftwareVersion).read(sph->KeyDataDataVersion).read(sph->ProductFormatVersion);
-  if (!versions.complete(12, "SPH1", "4.2__4853", "SPH1, SoftwareVersion or KeyDataDataVersion"))
+  if (!versions.complete(12, SPH1_LOG, "4.2__4853", "SPH1, SoftwareVersion or KeyDataDataVersion"))
     return FATAL;
 
   const off_t start = ftello(stream);
   FunctionStatus status = TimeCor__read(&sph->TimeCor, stream, convert);
   if (status != SUCCESS) {
     // The bytes the time correlation reader took before it failed.
-    logLine("SPH1", "4.2__4873", FATAL, KIND_READ,
-            strfmt("SPH1, Time correlation, #read bytes: %d", bytesSince(stream, start)));
+    SPH1_LOG.fatal("4.2__4873", KIND_READ,
+                   strfmt("SPH1, Time correlation, #read bytes: %d", bytesSince(stream, start)));
     return FATAL;
   }
 
@@ -251,21 +262,21 @@ FunctionStatus SPH1__read(SPH1* sph, FILE* stream, int convert) {
       .read(sph->IntegrationStatusEntryPoint)
       .read(sph->PeltierEntryPoint)
       .read(sph->InstrStatus_2_EntryPoint);
-  if (!entryPoints.complete(10, "SPH1", "4.2__4904", "SPH1, auxiliary data entry points"))
+  if (!entryPoints.complete(10, SPH1_LOG, "4.2__4904", "SPH1, auxiliary data entry points"))
     return FATAL;
 
   for (int k = 0; k < 3; ++k) {
     status = EngConversion__read(&sph->EngConversion[k], stream, convert);
     if (status != SUCCESS) {
-      logLine("SPH1", "4.2__4927", status, KIND_READ,
-              strfmt("SPH1, PMD[ %4d] Engineering Conversion factors", k));
+      SPH1_LOG.message("4.2__4927", status, KIND_READ,
+                       strfmt("SPH1, PMD[ %4d] Engineering Conversion factors", k));
       return status;
     }
   }
 
   status = TYR_PropagatorState__read(&sph->TYR_PropagatorState, stream, convert);
   if (status != SUCCESS) {
-    logLine("SPH1", "4.2__4950", status, KIND_READ, "SPH1, TYR_PropagatorState");
+    SPH1_LOG.message("4.2__4950", status, KIND_READ, "SPH1, TYR_PropagatorState");
     return status;
   }
 
@@ -298,9 +309,10 @@ void SPH1__checkSoftwareVersion(const SPH1* sph) {
 
 FunctionStatus SPH1__checkProductVersion(const SPH1* sph) {
   if (sph->ProductFormatVersion == 1) return SUCCESS;
-  logLine("SPH1", "5.3__659", FATAL, KIND_READ,
-          "level 1 product because the product version of the extract software doesn't match "
-          "the product version of the product file");
+  SPH1_LOG.fatal(
+      "5.3__659", KIND_READ,
+      "level 1 product because the product version of the extract software doesn't match "
+      "the product version of the product file");
   return FATAL;
 }
 

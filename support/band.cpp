@@ -14,13 +14,13 @@ const char* const DataPackageStr[8] = {"SCANNING", "SUN",  "LAMP",  "LED",
                                        "DARK",     "MOON", "OTHER", "UNDEFINED"};
 
 namespace {
+constexpr LogSite SCIENCE_DATA_LOG{LOG_LEVEL_0_TO_1, "ScienceData"};
 constexpr int ChannelOfBand[NUMBER_OF_BANDS] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
 }
 
 int Band2Channel(int band) {
   if (band < 0 || band >= NUMBER_OF_BANDS) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "ScienceData", "4.1__59", FATAL, KIND_NONE,
-             "enum ScienceData_e out of range", "");
+    SCIENCE_DATA_LOG.fatal("4.1__59", KIND_NONE, "enum ScienceData_e out of range");
     terminateExecution(Log__Path());
   }
   return ChannelOfBand[band];

@@ -8,6 +8,9 @@
 #include "support/text.h"
 
 namespace {
+
+constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
+
 Debug debug_local = {0, 0, 0, nullptr};
 
 void choose(Debug* d, int category, int level, const char* path, const char* mode,
@@ -20,8 +23,7 @@ void choose(Debug* d, int category, int level, const char* path, const char* mod
   d->stream = std::fopen(path, mode);
   if (d->stream == nullptr) {
     d->stream = stdout;
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", messageId, INFO, KIND_OPEN, strfmt("debug file '%s'", path),
-             "permissions");
+    SKARV_LOG.message(messageId, INFO, KIND_OPEN, strfmt("debug file '%s'", path), "permissions");
   }
 }
 }  // namespace
@@ -58,8 +60,7 @@ void Debug__append(Debug* d, int category, int level, const char* path) {
 
 void Debug__close(Debug* d) {
   if (d->stream == nullptr || d->stream == stdout) return;
-  if (std::fclose(d->stream) != 0)
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.1__296", INFO, KIND_CLOSE, "debug file ", "");
+  if (std::fclose(d->stream) != 0) SKARV_LOG.message("5.1__296", INFO, KIND_CLOSE, "debug file ");
   d->stream = nullptr;
 }
 

@@ -67,3 +67,46 @@ const char* Log__Path();
 // The descriptor the log writes to, or -1 while it has no stream; a run
 // tells by it whether the log is one of its other files.
 int Log__Descriptor();
+
+// A description or action as the caller has it, a fixed text or a made one;
+// it is only read during the call, so a fixed text costs no copy.
+class LogText {
+ public:
+  LogText(const char* text) : text_(text) {}
+  LogText(const std::string& text) : text_(text.c_str()) {}
+  const char* c_str() const { return text_; }
+
+ private:
+  const char* text_;
+};
+
+// Where a module's lines come from: the system word and the module name that
+// each of its lines carries. A module keeps one per name it writes under and
+// writes every line through it, giving the message id, the kind and the
+// texts; the action is empty unless given. Each call returns the status of
+// its line, so that a failing operation can end with `return SITE.fatal(...)`.
+struct LogSite {
+  LogSystem system;
+  const char* module;
+
+  FunctionStatus fatal(const char* messageId, LogKind kind, LogText description,
+                       LogText action = "") const {
+    return message(messageId, FATAL, kind, description, action);
+  }
+  FunctionStatus error(const char* messageId, LogKind kind, LogText description,
+                       LogText action = "") const {
+    return message(messageId, ERROR, kind, description, action);
+  }
+  // Not written (the log keeps ERROR and FATAL lines only); it marks a
+  // condition the run goes on through.
+  FunctionStatus warning(const char* messageId, LogKind kind, LogText description,
+                         LogText action = "") const {
+    return message(messageId, WARNING, kind, description, action);
+  }
+  // A line of the status the caller passes on.
+  FunctionStatus message(const char* messageId, FunctionStatus status, LogKind kind,
+                         LogText description, LogText action = "") const {
+    Log__Msg(system, module, messageId, status, kind, description.c_str(), action.c_str());
+    return status;
+  }
+};

@@ -148,11 +148,12 @@ TEST(ReadCursor, IncompleteRecordWritesTheReadersLineWithTheCount) {
   ASSERT_NE(in.stream, nullptr);
   uint8_t head[4], tail[4];
   ReadCursor cursor(in.stream, 1);
+  const LogSite site{LOG_LEVEL_0_TO_1, "Rec"};
   cursor.read(head);
-  EXPECT_TRUE(cursor.complete(4, "Rec", "1.2__3", "Record head"));
+  EXPECT_TRUE(cursor.complete(4, site, "1.2__3", "Record head"));
   EXPECT_TRUE(log.lines().empty());
   cursor.read(tail);
-  EXPECT_FALSE(cursor.complete(8, "Rec", "1.2__4", "Record, whole"));
+  EXPECT_FALSE(cursor.complete(8, site, "1.2__4", "Record, whole"));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0],
             (LogLine{"LEVEL_0_TO_1", "Rec", "1.2__4", "FATAL", "Can't read Record, whole, #read bytes: 5", ""}));

@@ -125,6 +125,30 @@ TEST(Log, KindTexts) {
   }
 }
 
+// A log site writes the line Log__Msg writes with its system and module, at
+// the status its call names, and gives that status back; warnings and the
+// statuses below ERROR leave no line.
+TEST(LogSite, EachCallWritesItsStatusUnderTheSitesSystemAndModule) {
+  LogCapture log;
+  const LogSite extract{LOG_EXTRACT_DATA, "Config"};
+  const LogSite level0{LOG_LEVEL_0_TO_1, "PixelIndex"};
+  const std::string made = "record " + std::to_string(7);
+  EXPECT_EQ(extract.fatal("5.7__1", KIND_READ, made), FATAL);
+  EXPECT_EQ(level0.error("4.1__2", KIND_RANGE_CHECK, "of N2", "Check the file"), ERROR);
+  EXPECT_EQ(extract.warning("5.7__3", KIND_NONE, "no records"), WARNING);
+  EXPECT_EQ(level0.message("4.1__4", INFO, KIND_OPEN, "x", "permissions"), INFO);
+  EXPECT_EQ(level0.message("4.1__5", SUCCESS, KIND_NONE, "y"), SUCCESS);
+  EXPECT_EQ(extract.message("5.7__6", ERROR, KIND_NONE, std::string("passed on")), ERROR);
+  EXPECT_EQ(log.lines(),
+            (std::vector<LogLine>{
+                {"EXTRACT_DATA", "Config", "5.7__1", "FATAL", "Can't read record 7", ""},
+                {"LEVEL_0_TO_1", "PixelIndex", "4.1__2", "ERROR", "Error during range check of N2",
+                 "Check the file"},
+                {"EXTRACT_DATA", "Config", "5.7__6", "ERROR", "passed on",
+                 "No further action needed "},
+            }));
+}
+
 TEST(Log, OpenCloseMisuse) {
   testing::internal::CaptureStderr();
   {
