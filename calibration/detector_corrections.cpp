@@ -17,14 +17,10 @@ namespace {
 
 // Fixed texts go through as they are: a warning the log drops costs no
 // allocation, and FPA__Apply may warn for every measurement.
-void logLine(const char* module, const char* messageId, int status, LogKind kind,
-             const char* description) {
-  Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
-}
-void logLine(const char* module, const char* messageId, int status, LogKind kind,
-             const std::string& description) {
-  logLine(module, messageId, status, kind, description.c_str());
-}
+constexpr LogSite CONFIG_LOG{LOG_EXTRACT_DATA, "Config"};
+constexpr LogSite FPA_LOG{LOG_EXTRACT_DATA, "FPA"};
+constexpr LogSite SPH1_LOG{LOG_EXTRACT_DATA, "SPH1"};
+constexpr LogSite STRAY_LIGHT_LOG{LOG_EXTRACT_DATA, "StrayLight"};
 
 // Integration times (whole seconds) that have an FPA scale factor, in the
 // order of the factors.
@@ -105,7 +101,7 @@ void FPA__Apply(const FPA* fpa, int16_t measurementNumber, float integrationTime
                 RowSpan signal) {
   const int p = measurementNumber;
   if (p >= fpa->NoOfNoise || fpa->Noise == nullptr) {
-    logLine("FPA", "4.2_221", WARNING, KIND_CALCULATE, "- No FPA noise value for this ground pixel !");
+    FPA_LOG.warning("4.2_221", KIND_CALCULATE, "- No FPA noise value for this ground pixel !");
     return;
   }
   const int seconds = static_cast<int>(std::trunc(integrationTime));
@@ -129,14 +125,14 @@ void FPA__Compute(FPA* fpa, const float* values, int16_t n) {
   releaseNoise(fpa);
   const int c = fpa->CoefficientsUsed;
   if (n <= c) {
-    logLine("FPA", "4.2_67", WARNING, KIND_CALCULATE,
-            "- Not enough FPA noise values: less than filter coeffs.");
+    FPA_LOG.warning("4.2_67", KIND_CALCULATE,
+                    "- Not enough FPA noise values: less than filter coeffs.");
     return;
   }
   // malloc: the array belongs to the product, which frees its blocks with free.
   auto* noise = static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(n)));
   if (noise == nullptr) {
-    logLine("FPA", "4.2_85", FATAL, KIND_ALLOCATE, "- Couldn't allocate memory for Peltier noise");
+    FPA_LOG.fatal("4.2_85", KIND_ALLOCATE, "- Couldn't allocate memory for Peltier noise");
     return;
   }
   convol(values, noise, 0, static_cast<int16_t>(n - 1), fpa->FilterCoefficient,
@@ -172,18 +168,18 @@ FunctionStatus FPA__GetPeltier(FILE* stream, int productType, const SPH1* sph1, 
     MeasurementRecord record;
     if (productType == PRODUCT_EARTHSHINE) {
       if (PCD__ReadTime(stream, pos, recordSize, &utc, &record, convert) != SUCCESS) {
-        logLine("SPH1", "5.3__434", FATAL, KIND_READ, "PCD for getting peltier values");
+        SPH1_LOG.fatal("5.3__434", KIND_READ, "PCD for getting peltier values");
         return FATAL;
       }
       words = std::get<PCD>(record).xCD.AuxiliaryData;
     } else if (productType == PRODUCT_SUN || productType == PRODUCT_MOON) {
       if (SMCD__ReadTime(stream, pos, recordSize, &utc, &record, convert) != SUCCESS) {
-        logLine("SPH1", "5.3__459", FATAL, KIND_READ, "SMCD for getting peltier values");
+        SPH1_LOG.fatal("5.3__459", KIND_READ, "SMCD for getting peltier values");
         return FATAL;
       }
       words = std::get<SMCD>(record).xCD.AuxiliaryData;
     } else {
-      logLine("SPH1", "5.3__477", FATAL, KIND_NONE, "Unknown product type");
+      SPH1_LOG.fatal("5.3__477", KIND_NONE, "Unknown product type");
       return FATAL;
     }
     AuxiliaryParameter aux;
@@ -197,7 +193,7 @@ FunctionStatus Config__getPeltierNoise(const Config* config, const FSR1* fsr1, c
                                        FCD* fcd, int convert) {
   const ProductRegion region = Level_1_Product__region(fsr1, config->ProductType);
   if (region.readTime == nullptr) {
-    logLine("Config", "5.7__2516", FATAL, KIND_NONE, "illegal Product Type");
+    CONFIG_LOG.fatal("5.7__2516", KIND_NONE, "illegal Product Type");
     return FATAL;
   }
   const int16_t count = region.count;
@@ -206,12 +202,12 @@ FunctionStatus Config__getPeltierNoise(const Config* config, const FSR1* fsr1, c
   try {
     values.resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
-    logLine("Config", "5.7__2530", FATAL, KIND_ALLOCATE, "memory for peltier");
+    CONFIG_LOG.fatal("5.7__2530", KIND_ALLOCATE, "memory for peltier");
     return FATAL;
   }
   if (FPA__GetPeltier(config->Level_1_ProductStream, config->ProductType, sph1, region.start,
                       region.recordSize, count, values.data(), convert) != SUCCESS) {
-    logLine("Config", "5.7__2543", FATAL, KIND_NONE, "error getting Peltier value of BAND_1A");
+    CONFIG_LOG.fatal("5.7__2543", KIND_NONE, "error getting Peltier value of BAND_1A");
     return FATAL;
   }
   FPA__Compute(&fcd->FPA, values.data(), count);
@@ -300,9 +296,10 @@ FunctionStatus StrayLight__CheckGhosts(const Config* config,
     for (int g = 0; g < 2; ++g) {
       const StraylightGhost& ghost = straylight->Ghost[c][g];
       if (ghostEnergy(ghost) > 0.0f && !ghostInsideRow(ghost)) {
-        logLine("StrayLight", "4.2_310", FATAL, KIND_INVALID,
-                strfmt("straylight ghost %d of channel %d: Symmetry %d (allowed 0 to %d)", g, c + 1,
-                       ghost.Symmetry, PIXELS_PER_CHANNEL - 1));
+        STRAY_LIGHT_LOG.fatal(
+            "4.2_310", KIND_INVALID,
+            strfmt("straylight ghost %d of channel %d: Symmetry %d (allowed 0 to %d)", g, c + 1,
+                   ghost.Symmetry, PIXELS_PER_CHANNEL - 1));
         return FATAL;
       }
     }

@@ -20,10 +20,9 @@ constexpr double INTEGRATION_TIME_UNIT = 0.09375;
 // Duration of one earthshine ground pixel, in seconds.
 constexpr double GROUND_PIXEL_TIME = 1.5;
 
-void logRead(const char* module, const char* messageId, int status, LogKind kind,
-             const std::string& description) {
-  Log__Msg(LOG_EXTRACT_DATA, module, messageId, status, kind, description, "");
-}
+constexpr LogSite DR_LOG{LOG_EXTRACT_DATA, "DR"};
+constexpr LogSite EDR_LOG{LOG_EXTRACT_DATA, "EDR"};
+constexpr LogSite EDR_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "EDR"};
 
 bool perMeasurementPasses(const Config* config) {
   return config->splitFlag || config->noSunFlag || config->albedoFlag;
@@ -108,8 +107,7 @@ FunctionStatus GetBandDataLevel_1_Product(const Config* config, const FSR1* fsr1
                               pixelPar->ScienceDataIndex[band]);
   FILE* stream = config->Level_1_ProductStream;
   if (fseeko(stream, pos, SEEK_SET) != 0) {
-    logRead("DR", "5.1__154", FATAL, KIND_READ,
-            strfmt("Band %2d from level 1 product file (fseek)", band));
+    DR_LOG.fatal("5.1__154", KIND_READ, strfmt("Band %2d from level 1 product file (fseek)", band));
     return FATAL;
   }
   // The counts of one channel row, zero outside the band.
@@ -117,7 +115,7 @@ FunctionStatus GetBandDataLevel_1_Product(const Config* config, const FSR1* fsr1
   auto bandCounts = view.pixels(counts);
   if (BDR__read(&dr->BDR[band], stream, fsr1->BDR_Rec_Size[band], bandCounts.data(),
                 static_cast<int16_t>(view.count()), convert) != SUCCESS) {
-    logRead("DR", "5.1__187", FATAL, KIND_READ, strfmt("Band %2d from level 1 product file", band));
+    DR_LOG.fatal("5.1__187", KIND_READ, strfmt("Band %2d from level 1 product file", band));
     return FATAL;
   }
   auto signal = view.pixels(dr->Signal[static_cast<size_t>(view.channel)]);
@@ -132,8 +130,8 @@ FunctionStatus GetBandDataLevel_1_Product(const Config* config, const FSR1* fsr1
   decoded.IntegrationTime = to_single(raw.IntegrationTime * INTEGRATION_TIME_UNIT);
   decoded.Data = nullptr;
   if (raw.KeyDataCalibrationIndex < 0 || raw.KeyDataCalibrationIndex >= fcd->Nang) {
-    logRead("DR", "5.1__218", FATAL, KIND_NONE,
-            "BDR, Polarization Sensitivity Parameter index out of range");
+    DR_LOG.fatal("5.1__218", KIND_NONE,
+                 "BDR, Polarization Sensitivity Parameter index out of range");
     return FATAL;
   }
   return SUCCESS;
@@ -155,10 +153,11 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
   FunctionStatus result = SUCCESS;
   int first = n - covered;
   if (first < 0) {
-    logRead("EDR", "5.3__2022", WARNING, KIND_READ,
-            strfmt("all Measurement Pixel Parameter (Geolocations) corresponding to the written "
-                   "Band in Pixel: %s",
-                   utcText(t0).c_str()));
+    EDR_LOG.warning(
+        "5.3__2022", KIND_READ,
+        strfmt("all Measurement Pixel Parameter (Geolocations) corresponding to the written "
+               "Band in Pixel: %s",
+               utcText(t0).c_str()));
     result = WARNING;
     first = 0;
   }
@@ -175,7 +174,7 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
     // Value-initialised entries: nothing unfilled is ever garbage.
     edr->History.assign(static_cast<size_t>(count), PixelPar{});
   } catch (const std::bad_alloc&) {
-    logRead("EDR", "5.3__2049", FATAL, KIND_ALLOCATE, "PixelPar_s in Get_PCD_History");
+    EDR_LOG.fatal("5.3__2049", KIND_ALLOCATE, "PixelPar_s in Get_PCD_History");
     return FATAL;
   }
   edr->N_PCD_History = count;
@@ -185,7 +184,7 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
   const ReadTimeCallback readTime = Level_1_Product__timeReader(type);
   for (int r = first; r < n; ++r) {
     if (readTime == nullptr) {
-      logRead("EDR", "5.3__2081", FATAL, KIND_NONE, "Illegal product type");
+      EDR_LOG.fatal("5.3__2081", KIND_NONE, "Illegal product type");
       return FATAL;
     }
     UTC time;
@@ -193,15 +192,16 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
     const off_t pos = recordPos(config->FilePosPCD, config->RecordSizePCD, r);
     if (readTime(config->Level_1_ProductStream, pos, config->RecordSizePCD, &time, &record,
                  convert) != SUCCESS) {
-      logRead("EDR", "5.3__2090", FATAL, KIND_READ,
-              "PCD or SCD or MCD of history from Level 1 Product file");
+      EDR_LOG.fatal("5.3__2090", KIND_READ,
+                    "PCD or SCD or MCD of history from Level 1 Product file");
       return FATAL;
     }
     if (!UTC_Comp('<', windowStart, time)) {
-      logRead("EDR", "5.3__2129", WARNING, KIND_READ,
-              strfmt("all Measurement Pixel parameter (Geolocations) corresponding to the written "
-                     "spectrum (GAP) in Pixel: %s",
-                     utcText(t0).c_str()));
+      EDR_LOG.warning(
+          "5.3__2129", KIND_READ,
+          strfmt("all Measurement Pixel parameter (Geolocations) corresponding to the written "
+                 "spectrum (GAP) in Pixel: %s",
+                 utcText(t0).c_str()));
       // A gap after some entries can only come from record times out of
       // order; the history then counts as a gap, so that nobody reads an
       // entry that was not filled.
@@ -227,21 +227,20 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const
   const off_t pos = recordPos(config->FilePosPCD, config->RecordSizePCD, n);
   if (PixelPar__Get(config->Level_1_ProductStream, pos, config->RecordSizePCD, &product->SPH1,
                     static_cast<unsigned>(type), n, &pixelPar, convert) != SUCCESS) {
-    logRead("EDR", "5.3__805", FATAL, KIND_READ, "PCD or SCD or MCD from level 1 product file");
+    EDR_LOG.fatal("5.3__805", KIND_READ, "PCD or SCD or MCD from level 1 product file");
     return FATAL;
   }
   if (config->calFileFlag && config->xCD_DumpStream != nullptr) {
     char text[UTC_TEXT_SIZE] = {0};
     if (UTC_2_ASCII(pixelPar.UTC, text) != SUCCESS)
-      Log__Msg(LOG_LEVEL_0_TO_1, "EDR", "5.3__815", WARNING, KIND_NONE,
-               "converting the UTC time of Geolocation", "");
+      EDR_LEVEL_0_TO_1_LOG.warning("5.3__815", KIND_NONE, "converting the UTC time of Geolocation");
     PixelPar__show(&pixelPar, config->xCD_DumpStream, static_cast<unsigned>(type), 0);
   }
 
   const FCD& fcd = product->FCD;
   if (pixelPar.SpectralCalibrationIndex < 0 || pixelPar.SpectralCalibrationIndex >= fcd.Nspec) {
-    logRead("EDR", "5.3__831", FATAL, KIND_NONE,
-            "PCD or SCD or MCD, Spectral Calibration Parameter Index out of range");
+    EDR_LOG.fatal("5.3__831", KIND_NONE,
+                  "PCD or SCD or MCD, Spectral Calibration Parameter Index out of range");
     return FATAL;
   }
   // The wavelengths of the measurement's set, computed when a measurement
@@ -251,8 +250,8 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const
     return FATAL;
   }
   if (pixelPar.LeakageParameterIndex < 0 || pixelPar.LeakageParameterIndex >= fcd.Nleak) {
-    logRead("EDR", "5.3__849", FATAL, KIND_NONE,
-            "PCD or SCD or MCD, Leakage Calibration Parameter Index out of range");
+    EDR_LOG.fatal("5.3__849", KIND_NONE,
+                  "PCD or SCD or MCD, Leakage Calibration Parameter Index out of range");
     return FATAL;
   }
 
@@ -266,22 +265,21 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const
     const int16_t index = pixelPar.ScienceDataIndex[b];
     if (!channelRead[Band2Channel(b)] || index == -1) continue;
     if (index < 0 || index >= fsr1.NoOfBDR_Rec[b]) {
-      logRead("EDR", "5.3__895", FATAL, KIND_INVALID, "Band index detected");
+      EDR_LOG.fatal("5.3__895", KIND_INVALID, "Band index detected");
       return FATAL;
     }
     const int16_t factor = GetAverageFactor(b, pixelPar.AuxiliaryParameter.AverageMode,
                                             pixelPar.AuxiliaryParameter.IntegrationStatus);
     if (GetBandDataLevel_1_Product(config, &fsr1, &fcd, type, b, &pixelPar, &edr->DR,
                                    static_cast<float>(factor), convert) != SUCCESS) {
-      logRead("EDR", "5.3__934", FATAL, KIND_READ,
-              strfmt("Band (%2d) Data from Level 1 Product file", b));
+      EDR_LOG.fatal("5.3__934", KIND_READ, strfmt("Band (%2d) Data from Level 1 Product file", b));
       return FATAL;
     }
     edr->DR.BandPresent[b] = 1;
   }
 
   if (Get_PCD_History(config, &product->SPH1, edr, convert) > SUCCESS) {
-    logRead("EDR", "5.3__950", FATAL, KIND_READ, "Geolocations of Band");
+    EDR_LOG.fatal("5.3__950", KIND_READ, "Geolocations of Band");
     return FATAL;
   }
 

@@ -22,23 +22,20 @@
 
 namespace {
 
-constexpr const char* MODULE = "Config";
-
-void fatal(const char* messageId, LogKind kind, const std::string& description,
-           const char* action = "") {
-  Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, kind, description, action);
-}
+constexpr LogSite CONFIG_LOG{LOG_LEVEL_0_TO_1, "Config"};
+constexpr LogSite CONFIG_EXTRACT_LOG{LOG_EXTRACT_DATA, "Config"};
 
 // Opens a side file and writes the extract header into it.
 FunctionStatus openSideFile(Config* config, const std::string& name, const char* mode,
                             FILE** stream, const char* openId, const char* headerId) {
   *stream = OutputFile__open(config, name.c_str(), mode);
   if (!*stream) {
-    fatal(openId, KIND_OPEN, strfmt("output file '%s'", name.c_str()), "permissions and try again");
+    CONFIG_LOG.fatal(openId, KIND_OPEN, strfmt("output file '%s'", name.c_str()),
+                     "permissions and try again");
     return FATAL;
   }
   if (Filter__writeExtractHeader(config, *stream, config->ProductType) != SUCCESS) {
-    fatal(headerId, KIND_WRITE, "Extract Header in extract level 1 product");
+    CONFIG_LOG.fatal(headerId, KIND_WRITE, "Extract Header in extract level 1 product");
     return FATAL;
   }
   return SUCCESS;
@@ -49,7 +46,7 @@ FunctionStatus closeSideFile(FILE** stream, const std::string& name, const char*
   const FunctionStatus closed = OutputFile__close(*stream);
   *stream = nullptr;
   if (closed != SUCCESS) {
-    fatal(messageId, KIND_CLOSE, strfmt("file '%s'", name.c_str()));
+    CONFIG_LOG.fatal(messageId, KIND_CLOSE, strfmt("file '%s'", name.c_str()));
     return FATAL;
   }
   return SUCCESS;
@@ -79,7 +76,7 @@ FILE* openProduct(const char* name, bool* positionable) {
 }
 
 FunctionStatus sizeNotFound() {
-  fatal("5.7__726", KIND_NONE, "Error getting file size of Level 1 Product");
+  CONFIG_LOG.fatal("5.7__726", KIND_NONE, "Error getting file size of Level 1 Product");
   return FATAL;
 }
 
@@ -95,8 +92,8 @@ FunctionStatus Config__openLevel_1_ProductStream(Config* config) {
   config->Level_1_ProductStream = openProduct(config->inputFilename, &positionable);
   if (!positionable) return sizeNotFound();
   if (!config->Level_1_ProductStream) {
-    fatal("5.7__719", KIND_OPEN, strfmt("input file '%s'", config->inputFilename),
-          "permissions and try again");
+    CONFIG_LOG.fatal("5.7__719", KIND_OPEN, strfmt("input file '%s'", config->inputFilename),
+                     "permissions and try again");
     return FATAL;
   }
   if (File__getSize(config->Level_1_ProductStream, &config->ProductSize) != SUCCESS)
@@ -110,9 +107,7 @@ FunctionStatus Config__getXcdFilename(const Config* config, std::string* name) {
     case PRODUCT_EARTHSHINE: ext = "pcd"; break;
     case PRODUCT_SUN: ext = "scd"; break;
     case PRODUCT_MOON: ext = "mcd"; break;
-    default:
-      Log__Msg(LOG_EXTRACT_DATA, MODULE, "5.7__2702", FATAL, KIND_NONE, "illegal product type", "");
-      return FATAL;
+    default: return CONFIG_EXTRACT_LOG.fatal("5.7__2702", KIND_NONE, "illegal product type");
   }
   *name = strfmt("%s.%s", config->outputFilename, ext);
   return SUCCESS;
@@ -128,11 +123,11 @@ struct SideFiles {
 // Steps 1 to 3: the product opened and its static part read.
 FunctionStatus readProduct(Config* config, Level_1_Product* product, int convert) {
   if (Config__openLevel_1_ProductStream(config) != SUCCESS) {
-    fatal("5.7__1221", KIND_READ, "Error reading level 1 product");
+    CONFIG_LOG.fatal("5.7__1221", KIND_READ, "Error reading level 1 product");
     return FATAL;
   }
   if (Level_1_Product__readStatic(product, config->Level_1_ProductStream, convert) != SUCCESS) {
-    fatal("5.7__1235", KIND_READ, " PIR, FSR1, SPH1, FCD from Level 1 Product");
+    CONFIG_LOG.fatal("5.7__1235", KIND_READ, " PIR, FSR1, SPH1, FCD from Level 1 Product");
     return FATAL;
   }
   return SUCCESS;
@@ -190,11 +185,12 @@ FunctionStatus extractSpectra(Config* config, Level_1_Product* product, int type
   if (Config__init(config, type, r.readTime, r.start, r.count, r.recordSize,
                    Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
                    convert) != SUCCESS) {
-    fatal(l.selectionId, KIND_NONE, "Cannot find the required pixel range in the level 1 product");
+    CONFIG_LOG.fatal(l.selectionId, KIND_NONE,
+                     "Cannot find the required pixel range in the level 1 product");
     return FATAL;
   }
   if (Config__extractSpectra(config, product, convert, &flags) != SUCCESS) {
-    fatal(l.extractionId, KIND_WRITE, l.extractionText);
+    CONFIG_LOG.fatal(l.extractionId, KIND_WRITE, l.extractionText);
     return FATAL;
   }
   return SUCCESS;
@@ -206,12 +202,13 @@ FunctionStatus geolocationListing(Config* config, Level_1_Product* product, int 
   if (Config__init(config, PRODUCT_EARTHSHINE, r.readTime, r.start, r.count, r.recordSize,
                    Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size,
                    convert) != SUCCESS) {
-    fatal("5.7__1507", KIND_NONE, "Cannot find the required pixel range in the level 1 product");
+    CONFIG_LOG.fatal("5.7__1507", KIND_NONE,
+                     "Cannot find the required pixel range in the level 1 product");
     return FATAL;
   }
   if (Config__extractGLRInfoShow(stdout, config, &product->SPH1, PRODUCT_EARTHSHINE, convert) !=
       SUCCESS) {
-    fatal("5.7__1519", KIND_WRITE, "Geolocation INFO of Extract Level 1 Product");
+    CONFIG_LOG.fatal("5.7__1519", KIND_WRITE, "Geolocation INFO of Extract Level 1 Product");
     return FATAL;
   }
   return SUCCESS;
@@ -227,7 +224,7 @@ FunctionStatus work(Config* config, Level_1_Product* product, int type, int conv
     case PRODUCT_INFO:
       if (Level_1_Product__showExtractInfo(product, stdout, config->Level_1_ProductStream,
                                            convert) != SUCCESS) {
-        fatal("5.7__1489", KIND_WRITE, "INFO of Extract Level 1 Product");
+        CONFIG_LOG.fatal("5.7__1489", KIND_WRITE, "INFO of Extract Level 1 Product");
         return FATAL;
       }
       return SUCCESS;
@@ -249,7 +246,7 @@ FunctionStatus extractProduct(Config* config, int convert, LoopFlags flags) {
 
   int type = PRODUCT_ILLEGAL;
   if (Filter__getProductType(config, &type) != SUCCESS) {
-    fatal("5.7__1365", KIND_NONE, "undefined extracted product type");
+    CONFIG_LOG.fatal("5.7__1365", KIND_NONE, "undefined extracted product type");
     return FATAL;
   }
   if (work(config, product.get(), type, convert, flags) != SUCCESS) return FATAL;
@@ -262,7 +259,7 @@ FunctionStatus extractProduct(Config* config, int convert, LoopFlags flags) {
   const bool toStandardOutput = type <= PRODUCT_MOON && !config->qaInfoFlag &&
                                 config->outputFilename && config->outputFilename[0] == '-';
   if (toStandardOutput && OutputFile__flush(stdout) != SUCCESS) {
-    fatal("5.7__1572", KIND_WRITE, "extract data on standard output");
+    CONFIG_LOG.fatal("5.7__1572", KIND_WRITE, "extract data on standard output");
     return FATAL;
   }
   return SUCCESS;

@@ -27,15 +27,10 @@
 
 namespace {
 
-constexpr const char* MODULE = "Config";
+constexpr LogSite CONFIG_LOG{LOG_LEVEL_0_TO_1, "Config"};
 // Buffer of each file the loop opens: the text of a measurement is written
 // in large blocks.
 constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 20;
-
-void fatal(const char* messageId, LogKind kind, const std::string& description,
-           const char* action = "") {
-  Log__Msg(LOG_LEVEL_0_TO_1, MODULE, messageId, FATAL, kind, description, action);
-}
 
 bool perMeasurementPasses(const Config* c) { return c->splitFlag || c->noSunFlag || c->albedoFlag; }
 
@@ -116,24 +111,25 @@ void makePart(HeaderPart* part, Write write) {
 
 // The line a part's own writer gives when the stream refuses its text.
 struct WriterLine {
-  const char* module;
+  LogSite site;  // no module: the part has no writer of its own
   const char* messageId;
   const char* description;
 };
-constexpr WriterLine NO_WRITER_LINE{nullptr, nullptr, nullptr};
-constexpr WriterLine PIR_LINE{"PIR", "5.1__146", "PIR into exract level 1 file"};
-constexpr WriterLine TYR_LINE{"SPH1", "5.3__97", "TYR Information"};
-constexpr WriterLine SFS_LINE{"SFS", "5.1__75", "SFS into exract level 1 file"};
-constexpr WriterLine SDR_LINE{"SDR", "5.3__684", "SDR into exract level 1 file"};
+constexpr WriterLine NO_WRITER_LINE{{LOG_EXTRACT_DATA, nullptr}, nullptr, nullptr};
+constexpr WriterLine PIR_LINE{
+    {LOG_EXTRACT_DATA, "PIR"}, "5.1__146", "PIR into exract level 1 file"};
+constexpr WriterLine TYR_LINE{{LOG_EXTRACT_DATA, "SPH1"}, "5.3__97", "TYR Information"};
+constexpr WriterLine SFS_LINE{{LOG_EXTRACT_DATA, "SFS"}, "5.1__75", "SFS into exract level 1 file"};
+constexpr WriterLine SDR_LINE{
+    {LOG_EXTRACT_DATA, "SDR"}, "5.3__684", "SDR into exract level 1 file"};
 
 FunctionStatus copyPart(const HeaderPart& part, FILE* stream, const WriterLine& writer,
                         const char* messageId, const char* description) {
   fwrite(part.text.data(), 1, part.text.size(), stream);
-  if (ferror(stream) && writer.module)
-    Log__Msg(LOG_EXTRACT_DATA, writer.module, writer.messageId, FATAL, KIND_WRITE,
-             writer.description, "");
+  if (ferror(stream) && writer.site.module)
+    writer.site.fatal(writer.messageId, KIND_WRITE, writer.description);
   if (ferror(stream) || part.status != SUCCESS) {
-    fatal(messageId, KIND_WRITE, description);
+    CONFIG_LOG.fatal(messageId, KIND_WRITE, description);
     return FATAL;
   }
   return SUCCESS;
@@ -165,21 +161,21 @@ FunctionStatus prepareParameterFile(Run& run) {
   const char* path = c->degradation_par_filename.c_str();
   if (c->correctDegradationFlag == 1 &&
       DegradationParameter__new(&run.parameters, path, &c->degradation_par_version) != SUCCESS) {
-    fatal("5.7__1745", KIND_CALCULATE, "Degradation parameters");
+    CONFIG_LOG.fatal("5.7__1745", KIND_CALCULATE, "Degradation parameters");
     return FATAL;
   }
   if (c->correctDegradationFlag == 1 || c->correct_BSDF_Flag == 1) {
     const FunctionStatus loaded = BSDF__LoadAzimuthCorrectionParameters(
         &run.parameters, path, run.fcd().BSDF, run.product->SPH1.SoftwareVersion);
     if (loaded == FATAL) {
-      fatal("5.4__1745", KIND_READ, "BSDF azimuth dependancy parameters");
+      CONFIG_LOG.fatal("5.4__1745", KIND_READ, "BSDF azimuth dependancy parameters");
       return FATAL;
     }
     if (loaded == ERROR) {
       // The file denies the asymmetric correction: the run goes on without
       // it, and the denial is no failure (a SUCCESS line is not written).
-      Log__Msg(LOG_LEVEL_0_TO_1, MODULE, "5.4__1745", SUCCESS, KIND_CALCULATE,
-               "BSDF azimuth dependancy parameters - aymmetric BSDF correction denied", "");
+      CONFIG_LOG.message("5.4__1745", SUCCESS, KIND_CALCULATE,
+                         "BSDF azimuth dependancy parameters - aymmetric BSDF correction denied");
       c->correct_BSDF_Flag = 0;
     }
   }
@@ -212,8 +208,9 @@ FunctionStatus prepare(Run& run) {
   if (c->albedoFlag) {
     run.albedoListName = strfmt("%s.afn", c->outputFilename);
     if (!run.albedoList.take(OutputFile__open(c, run.albedoListName.c_str(), "w"))) {
-      fatal("5.7__1818", KIND_OPEN, strfmt("output file '%s'", run.albedoListName.c_str()),
-            "permissions and try again");
+      CONFIG_LOG.fatal("5.7__1818", KIND_OPEN,
+                       strfmt("output file '%s'", run.albedoListName.c_str()),
+                       "permissions and try again");
       return FATAL;
     }
   }
@@ -222,8 +219,8 @@ FunctionStatus prepare(Run& run) {
     c->Extract_1_MeanSun_ProductStream =
         run.sunFile.take(OutputFile__open(c, run.sunFileName.c_str(), "w"));
     if (!c->Extract_1_MeanSun_ProductStream) {
-      fatal("5.7__1837", KIND_OPEN, strfmt("output file '%s'", run.sunFileName.c_str()),
-            "permissions and try again");
+      CONFIG_LOG.fatal("5.7__1837", KIND_OPEN, strfmt("output file '%s'", run.sunFileName.c_str()),
+                       "permissions and try again");
       return FATAL;
     }
   }
@@ -277,8 +274,8 @@ FunctionStatus openPassStream(Run& run) {
                               : OutputFile__open(c, run.name.c_str(), run.mode.c_str());
   c->Extract_1_ProductStream = run.extract.take(f);
   if (!f) {
-    fatal("5.7__1896", KIND_OPEN, strfmt("output file '%s'", run.name.c_str()),
-          "permissions and try again");
+    CONFIG_LOG.fatal("5.7__1896", KIND_OPEN, strfmt("output file '%s'", run.name.c_str()),
+                     "permissions and try again");
     return FATAL;
   }
   return SUCCESS;
@@ -303,7 +300,7 @@ FunctionStatus measurement(Run& run, int j, GroupLine* line) {
   edr->DR.MeasurementNumber = j;
   if (EDR__process(edr, &run.grids, c, run.product, run.sdr->Irradiance, &run.chain,
                    &run.parameters, run.convert) != SUCCESS) {
-    fatal("5.7__2135", KIND_NONE, "Cannot process EDR in extract level 1 product");
+    CONFIG_LOG.fatal("5.7__2135", KIND_NONE, "Cannot process EDR in extract level 1 product");
     return FATAL;
   }
   if (!c->regionFlag || insideRectangle(c, edr->PixelPar)) {
@@ -311,13 +308,13 @@ FunctionStatus measurement(Run& run, int j, GroupLine* line) {
     const bool firstOfRange = j == edr->FirstMeasurement;
     if (!c->qaInfoFlag && (firstOfRange || (c->regionFlag && run.flags->groupLinePending))) {
       if (EPS__Write(c, edr, 0, line) != SUCCESS) {
-        fatal("5.7__2180", KIND_WRITE, "EDR in extract level 1 product");
+        CONFIG_LOG.fatal("5.7__2180", KIND_WRITE, "EDR in extract level 1 product");
         return FATAL;
       }
       run.flags->groupLinePending = 0;
     }
     if (EDR__write(edr, &run.grids, c, &run.fcd(), line, &run.chain) != SUCCESS) {
-      fatal("5.7__2205", KIND_WRITE, "EDR in extract level 1 product");
+      CONFIG_LOG.fatal("5.7__2205", KIND_WRITE, "EDR in extract level 1 product");
       return FATAL;
     }
   }
@@ -333,7 +330,7 @@ FunctionStatus pass(Run& run, int i) {
   if (c->qaInfoFlag) {
     // The quality-assurance file takes the place of the extract files.
     if (QA__WriteSun(c, &run.fcd(), run.sdr.get(), run.wavelengths.get(), &run.chain) != SUCCESS) {
-      fatal("5.7__1864", KIND_WRITE, "SDR in extract level 1 product");
+      CONFIG_LOG.fatal("5.7__1864", KIND_WRITE, "SDR in extract level 1 product");
       return FATAL;
     }
   } else if (openPassStream(run) != SUCCESS) {
@@ -345,12 +342,12 @@ FunctionStatus pass(Run& run, int i) {
   }
   EDR* edr = run.edr.get();
   if (EDR__Init(c, i, edr) != SUCCESS) {
-    fatal("5.7__2061", KIND_NONE, "can't initialize EDR");
+    CONFIG_LOG.fatal("5.7__2061", KIND_NONE, "can't initialize EDR");
     return FATAL;
   }
   if (edr->LastMeasurement < edr->FirstMeasurement) {
     if (!perMeasurementPasses(c) && !c->qaInfoFlag && EPS__Write(c, edr, 0, &line) != SUCCESS) {
-      fatal("5.7__2084", KIND_WRITE, "EDR in extract level 1 product");
+      CONFIG_LOG.fatal("5.7__2084", KIND_WRITE, "EDR in extract level 1 product");
       return FATAL;
     }
   } else {
@@ -361,13 +358,13 @@ FunctionStatus pass(Run& run, int i) {
   }
   if (c->qaInfoFlag) return SUCCESS;
   if (EPS__Write(c, edr, 1, &line) != SUCCESS) {
-    fatal("5.7__2244", KIND_WRITE, "EDR in extract level 1 product");
+    CONFIG_LOG.fatal("5.7__2244", KIND_WRITE, "EDR in extract level 1 product");
     return FATAL;
   }
   if (run.name[0] != '-') {
     c->Extract_1_ProductStream = nullptr;
     if (run.extract.close() != SUCCESS) {
-      fatal("5.7__2268", KIND_CLOSE, run.name);
+      CONFIG_LOG.fatal("5.7__2268", KIND_CLOSE, run.name);
       return FATAL;
     }
   }
@@ -377,7 +374,7 @@ FunctionStatus pass(Run& run, int i) {
 FunctionStatus closeSideFile(OutputStream* stream, const std::string& name) {
   if (!stream->file) return SUCCESS;
   if (stream->close() != SUCCESS) {
-    fatal("5.7__2268", KIND_CLOSE, name);
+    CONFIG_LOG.fatal("5.7__2268", KIND_CLOSE, name);
     return FATAL;
   }
   return SUCCESS;

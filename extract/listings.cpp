@@ -14,10 +14,11 @@
 
 namespace {
 
-void logLine(LogSystem system, const char* module, const char* messageId, int status, LogKind kind,
-             const char* description) {
-  Log__Msg(system, module, messageId, status, kind, description, "");
-}
+// The listings write under two systems.
+constexpr LogSite CONFIG_LOG{LOG_LEVEL_0_TO_1, "Config"};
+constexpr LogSite CONFIG_EXTRACT_LOG{LOG_EXTRACT_DATA, "Config"};
+constexpr LogSite LEVEL_1_PRODUCT_LOG{LOG_LEVEL_0_TO_1, "Level_1_Product"};
+constexpr LogSite LEVEL_1_PRODUCT_EXTRACT_LOG{LOG_EXTRACT_DATA, "Level_1_Product"};
 
 // Whether everything written to out so far has reached it.
 bool flushed(FILE* out) { return fflush(out) == 0 && !ferror(out); }
@@ -40,7 +41,7 @@ FunctionStatus showRegion(const ProductRegion& r, const RegionText& t, FILE* out
     UTC first, last;
     if (PCD__getTimeRange(productStream, r.readTime, r.start, r.count, r.recordSize, &first, &last,
                           convert) != SUCCESS) {
-      logLine(LOG_EXTRACT_DATA, "Level_1_Product", t.rangeId, FATAL, KIND_READ, t.rangeText);
+      LEVEL_1_PRODUCT_EXTRACT_LOG.fatal(t.rangeId, KIND_READ, t.rangeText);
       return FATAL;
     }
     // The first measurement began 1.5 s before its time stamp.
@@ -48,13 +49,13 @@ FunctionStatus showRegion(const ProductRegion& r, const RegionText& t, FILE* out
     UTC_Sub(first, UTC{0, 1500}, &begin);
     char beginText[UTC_TEXT_SIZE], lastText[UTC_TEXT_SIZE];
     if (!UTC__timeText(begin, beginText, MissingTimeText::Empty)) {
-      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.firstId, ERROR, KIND_NONE,
-              "convert UTC date of the first measurement pixel");
+      LEVEL_1_PRODUCT_LOG.error(t.firstId, KIND_NONE,
+                                "convert UTC date of the first measurement pixel");
       *status = ERROR;
     }
     if (!UTC__timeText(last, lastText, MissingTimeText::Empty)) {
-      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", t.lastId, ERROR, KIND_NONE,
-              "convert UTC date of the last measurement pixel");
+      LEVEL_1_PRODUCT_LOG.error(t.lastId, KIND_NONE,
+                                "convert UTC date of the last measurement pixel");
       *status = ERROR;
     }
     fprintf(out, "Temporal Coverage %s\n", t.name);
@@ -74,15 +75,13 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
 
   fprintf(out, "\nProduct Identifier Record\n");
   if (PIR__writeExtractLevel_1_Product(product->PIR, out) != SUCCESS) {
-    logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__190", FATAL, KIND_WRITE,
-            "PIR in extract level 1 product");
+    LEVEL_1_PRODUCT_LOG.fatal("5.2__190", KIND_WRITE, "PIR in extract level 1 product");
     return FATAL;
   }
   fprintf(out, "\nInput Data Reference\n");
   for (int i = 0; i < sph.Nref; ++i) {
     if (PIR__writeExtractLevel_1_Product(sph.InputDataReference + PIR_SIZE * i, out) != SUCCESS) {
-      logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__206", FATAL, KIND_WRITE,
-              "PIR of SPH1 in extract level 1 product");
+      LEVEL_1_PRODUCT_LOG.fatal("5.2__206", KIND_WRITE, "PIR of SPH1 in extract level 1 product");
       return FATAL;
     }
   }
@@ -96,8 +95,8 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
 
   char corText[UTC_TEXT_SIZE];
   if (!UTC__timeText(sph.TimeCor.UTC, corText, MissingTimeText::Empty)) {
-    logLine(LOG_LEVEL_0_TO_1, "Level_1_Product", "5.2__245", ERROR, KIND_NONE,
-            "convert UTC date of Time correlation into ASCII string");
+    LEVEL_1_PRODUCT_LOG.error("5.2__245", KIND_NONE,
+                              "convert UTC date of Time correlation into ASCII string");
     status = ERROR;
   }
   fprintf(out, "Time Correlation Information: Orbit Number, UTC Date, Satellite Binary Counter\n");
@@ -136,8 +135,8 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
           "(dx/dt, dy/dt, dz/dt)\n");
   char text[UTC_TEXT_SIZE];
   if (!UTC__timeText(sv.UTC, text, MissingTimeText::Empty)) {
-    logLine(LOG_LEVEL_0_TO_1, "Config", "5.7__2366", ERROR, KIND_NONE,
-            "error converting UTC time of TYR_PropagatorState to ASCII");
+    CONFIG_LOG.error("5.7__2366", KIND_NONE,
+                     "error converting UTC time of TYR_PropagatorState to ASCII");
     status = ERROR;
   }
   fprintf(out, "%16s  %05u  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f  %12.6f\n", text, sv.OrbitNumber,
@@ -152,8 +151,7 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
     const off_t pos = FSR1__RecordPos(config->FilePosPCD, config->RecordSizePCD, i);
     if (PixelPar__Get(config->Level_1_ProductStream, pos, config->RecordSizePCD, sph1,
                       static_cast<unsigned>(productType), i, &p, convert) != SUCCESS) {
-      logLine(LOG_EXTRACT_DATA, "Config", "5.7__2401", FATAL, KIND_READ,
-              "PCD from level 1 product file");
+      CONFIG_EXTRACT_LOG.fatal("5.7__2401", KIND_READ, "PCD from level 1 product file");
       return FATAL;
     }
     if (productType == PRODUCT_EARTHSHINE) {
@@ -165,13 +163,13 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
               c[4].Latitude, c[4].Longitude);
     }
     if (ferror(out)) {
-      logLine(LOG_EXTRACT_DATA, "Config", "5.7__2440", FATAL, KIND_WRITE, "Geolocation record");
+      CONFIG_EXTRACT_LOG.fatal("5.7__2440", KIND_WRITE, "Geolocation record");
       return FATAL;
     }
   }
   // The lines still in the buffer are written errors too.
   if (!flushed(out)) {
-    logLine(LOG_EXTRACT_DATA, "Config", "5.7__2440", FATAL, KIND_WRITE, "Geolocation record");
+    CONFIG_EXTRACT_LOG.fatal("5.7__2440", KIND_WRITE, "Geolocation record");
     return FATAL;
   }
   return status;

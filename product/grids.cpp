@@ -24,10 +24,10 @@ T powerSum(T x, const T* coefficient, int16_t count) {
   return sum;
 }
 
-FunctionStatus noMemory() {
-  logLine("skarv", "5.2__85", FATAL, KIND_ALLOCATE, "for Grids");
-  return FATAL;
-}
+constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
+
+// The one line of every grid the memory refuses.
+FunctionStatus noMemory() { return SKARV_LOG.fatal("5.2__85", KIND_ALLOCATE, "for Grids"); }
 
 }  // namespace
 

@@ -7,11 +7,7 @@
 
 namespace {
 
-constexpr char MODULE[] = "PixelPar";
-
-void fatal(const char* messageId, LogKind kind, const char* description) {
-  Log__Msg(LOG_EXTRACT_DATA, MODULE, messageId, FATAL, kind, description, "");
-}
+constexpr LogSite PIXEL_PAR_LOG{LOG_EXTRACT_DATA, "PixelPar"};
 
 template <typename Record>
 void copyCommon(const Record& r, UTC utc, const SPH1* sph, PixelPar* p) {
@@ -31,16 +27,16 @@ FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const 
                              int convert) {
   const ReadTimeCallback readTime = Level_1_Product__timeReader(static_cast<int>(productType));
   if (readTime == nullptr) {
-    fatal("5.1__231", KIND_NONE, "Illegal product type");
+    PIXEL_PAR_LOG.fatal("5.1__231", KIND_NONE, "Illegal product type");
     return FATAL;
   }
   UTC utc;
   MeasurementRecord record;
   if (readTime(stream, filePos, recordSize, &utc, &record, convert) != SUCCESS) {
     if (productType == PIXEL_EARTHSHINE)
-      fatal("5.1__205", KIND_READ, "PCD from level 1 product file");
+      PIXEL_PAR_LOG.fatal("5.1__205", KIND_READ, "PCD from level 1 product file");
     else
-      fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
+      PIXEL_PAR_LOG.fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
     return FATAL;
   }
   const void* held = productType == PIXEL_EARTHSHINE ? static_cast<const void*>(&std::get<PCD>(record))
