@@ -11,15 +11,10 @@
 
 namespace {
 
-const char* const MODULE = "Polarization";
+constexpr LogSite POLARIZATION_LOG{LOG_LEVEL_0_TO_1, "Polarization"};
 
 constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
-
-void report(LogSystem system, const char* messageId, FunctionStatus status, LogKind kind,
-            const std::string& description) {
-  Log__Msg(system, MODULE, messageId, status, kind, description, "");
-}
 
 }  // namespace
 
@@ -159,8 +154,9 @@ FunctionStatus PolarizationC__SeventhPoint(float theta, float theta0, float phi,
 
   const double c = -cosTh0 * cosTh + sinTh0 * sinTh * cosPh;
   if (c < -1.0 || c > 1.0) {
-    report(LOG_LEVEL_0_TO_1, "4.1_1371", ERROR, KIND_CALCULATE,
-           strfmt("cos_big_theta out of range in calculating seventh point - Date : %s", date));
+    POLARIZATION_LOG.error(
+        "4.1_1371", KIND_CALCULATE,
+        strfmt("cos_big_theta out of range in calculating seventh point - Date : %s", date));
     status = ERROR;
   }
   const double gamma = (1.0 + delta) / (1.0 - delta) - 1.0;
@@ -170,21 +166,23 @@ FunctionStatus PolarizationC__SeventhPoint(float theta, float theta0, float phi,
   const double s = std::sin(std::acos(c));
   double u = 0.0, w = 0.0, cos2beta = 0.0;
   if (!(tolerance < std::fabs(th) && std::fabs(th) < M_PI / 2 && tolerance < th0 && ph <= M_PI)) {
-    report(LOG_LEVEL_0_TO_1, "4.1_1431", ERROR, KIND_CALCULATE,
-           strfmt("- Invalid p7 angles : phi_phi_0 : %f theta : %f theta_0 : %f - Date : %s", ph,
-                  theta, theta0, date));
+    POLARIZATION_LOG.error(
+        "4.1_1431", KIND_CALCULATE,
+        strfmt("- Invalid p7 angles : phi_phi_0 : %f theta : %f theta_0 : %f - Date : %s", ph,
+               theta, theta0, date));
     status = ERROR;
   } else {
     u = sinTh * s;
     if (std::fabs(u) <= tolerance) {
-      report(LOG_LEVEL_0_TO_1, "4.1_1419", ERROR, KIND_CALCULATE,
-             strfmt("sin_beta_prime for seventh point calculation (Nadir view) - Date : %s", date));
+      POLARIZATION_LOG.error(
+          "4.1_1419", KIND_CALCULATE,
+          strfmt("sin_beta_prime for seventh point calculation (Nadir view) - Date : %s", date));
       status = ERROR;
     } else {
       w = (cosTh * c + cosTh0) / u;
       if (std::fabs(w) > 1.0) {
-        report(LOG_LEVEL_0_TO_1, "4.1_1404", FATAL, KIND_CALCULATE,
-               "sin_beta_prime out of range in calculating seventh point");
+        POLARIZATION_LOG.fatal("4.1_1404", KIND_CALCULATE,
+                               "sin_beta_prime out of range in calculating seventh point");
         if (status != ERROR) status = WARNING;
       } else {
         angle = to_single(w >= 0.0 ? M_PI - std::asin(w) : -std::asin(w));
@@ -236,8 +234,9 @@ float PolarizationC__Calculate_p7(const SeventhPointGeometry& geometry, float& e
   bool failed = false;
   for (int k = 0; k < 3 && !failed; ++k) {
     if (geometry.DarknessFlag[k] != 0) {
-      report(LOG_LEVEL_0_TO_1, "4.1_1233", WARNING, KIND_CALCULATE,
-             strfmt("Seventh point - possibly twilight flag set - too dark - Date : %s", date));
+      POLARIZATION_LOG.warning(
+          "4.1_1233", KIND_CALCULATE,
+          strfmt("Seventh point - possibly twilight flag set - too dark - Date : %s", date));
       failed = true;
       break;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "product/record_io.h"
+#include "support/log.h"
 #include "support/single_precision.h"
 #include "support/codec.h"
 #include "support/text.h"

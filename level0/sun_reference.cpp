@@ -2,6 +2,7 @@
 
 #include "product/record_io.h"
 #include "support/codec.h"
+#include "support/log.h"
 #include "support/text.h"
 
 using namespace product_io;

@@ -1,9 +1,7 @@
 #include "product/auxiliary.h"
 
-#include "product/record_io.h"
+#include "support/log.h"
 #include "support/text.h"
-
-using namespace product_io;
 
 namespace {
 constexpr LogSite AUXILIARY_PARAMETER_LOG{LOG_EXTRACT_DATA, "AuxiliaryParameter"};

@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "product/record_io.h"
+#include "support/log.h"
 #include "support/single_precision.h"
-
-using namespace product_io;
 
 namespace {
 

@@ -5,11 +5,9 @@
 #include "product/band_data.h"
 #include "product/measurement.h"
 #include "product/pixel_par.h"
-#include "product/record_io.h"
 #include "support/band.h"
+#include "support/log.h"
 #include "support/text.h"
-
-using namespace product_io;
 
 namespace {
 constexpr LogSite LEVEL_1_PRODUCT_LOG{LOG_LEVEL_0_TO_1, "Level_1_Product"};

@@ -4,6 +4,7 @@
 
 #include "product/level_1_product.h"
 #include "product/record_io.h"
+#include "support/log.h"
 
 namespace {
 

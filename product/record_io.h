@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/log.h"
 #include "support/utc.h"
 
 namespace product_io {
@@ -27,12 +26,6 @@ inline int bytesSince(FILE* stream, off_t start) {
   off_t now = ftello(stream);
   if (start < 0 || now < start) return 0;
   return static_cast<int>(now - start);
-}
-
-// Every line of the product records goes to system 0 with an empty action.
-inline void logLine(const char* module, const char* messageId, int status, LogKind kind,
-                    const std::string& description) {
-  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, status, kind, description, "");
 }
 
 // The text form of a time for the dumps, or the placeholder when the time

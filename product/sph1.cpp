@@ -7,6 +7,7 @@
 #include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
+#include "support/log.h"
 #include "support/text.h"
 #include "support/version.h"
 
