@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr LogSite QA_LOG{LOG_LEVEL_0_TO_1, "QA"};
+constexpr LogSite QA_EXTRACT_LOG{LOG_EXTRACT_DATA, "QA"};
+
 // Detector pixels at which the first and last wavelength of a channel are
 // taken.
 constexpr double QA_FIRST_PIXEL = 10.0;
@@ -72,8 +75,7 @@ double pmdRatio(const Config* config, const EDR* edr, int k) {
 }
 
 void streamNotOpen(const char* messageId) {
-  Log__Msg(LOG_LEVEL_0_TO_1, "QA", messageId, FATAL, KIND_WRITE,
-           " Quality Assurance file (*.qad) is not open", "");
+  QA_LOG.fatal(messageId, KIND_WRITE, " Quality Assurance file (*.qad) is not open");
 }
 
 }  // namespace
@@ -100,8 +102,7 @@ FunctionStatus QA__WriteSun(const Config* config, const FCD* fcd, const SDR* sdr
   SFS__Write(stream, config, fcd);
   fputc('\n', stream);
   if (!SDR__writeLines(sdr, wavelengths, stream, config, fcd)) {
-    Log__Msg(LOG_EXTRACT_DATA, "QA", "5.2__221", FATAL, KIND_WRITE, "SDR into exract level 1 file",
-             "");
+    QA_EXTRACT_LOG.fatal("5.2__221", KIND_WRITE, "SDR into exract level 1 file");
     return FATAL;
   }
   QA__writeHeading(config, state);

@@ -4,18 +4,22 @@
 #include "support/log.h"
 #include "support/utc.h"
 
+namespace {
+constexpr LogSite SDR_LOG{LOG_EXTRACT_DATA, "SDR"};
+constexpr LogSite SFS_LOG{LOG_LEVEL_0_TO_1, "SFS"};
+constexpr LogSite SFS_EXTRACT_LOG{LOG_EXTRACT_DATA, "SFS"};
+}  // namespace
+
 FunctionStatus SFS__Write(FILE* stream, const Config* /*config*/, const FCD* fcd) {
   FunctionStatus result = SUCCESS;
   char text[UTC_TEXT_SIZE];
   if (!UTC__timeText(fcd->IntensityC.SunMeanReferenceDate, text)) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "SFS", "5.1__63", ERROR, KIND_NONE,
-             "converting the UTC time of Solar Spectrum", "");
+    SFS_LOG.error("5.1__63", KIND_NONE, "converting the UTC time of Solar Spectrum");
     result = ERROR;
   }
   fprintf(stream, "Solar Spectrum %s\n", text);
   if (ferror(stream)) {
-    Log__Msg(LOG_EXTRACT_DATA, "SFS", "5.1__75", FATAL, KIND_WRITE, "SFS into exract level 1 file",
-             "");
+    SFS_EXTRACT_LOG.fatal("5.1__75", KIND_WRITE, "SFS into exract level 1 file");
     return FATAL;
   }
   return result;
@@ -76,8 +80,7 @@ bool SDR__writeLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stre
 FunctionStatus SDR__write(const SDR* sdr, const DetectorRows* wavelengths, FILE* stream,
                           const Config* config, const FCD* fcd) {
   if (!SDR__writeLines(sdr, wavelengths, stream, config, fcd)) {
-    Log__Msg(LOG_EXTRACT_DATA, "SDR", "5.3__684", FATAL, KIND_WRITE, "SDR into exract level 1 file",
-             "");
+    SDR_LOG.fatal("5.3__684", KIND_WRITE, "SDR into exract level 1 file");
     return FATAL;
   }
   return SUCCESS;

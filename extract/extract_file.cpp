@@ -11,10 +11,18 @@
 
 namespace {
 
-void fail(LogSystem system, const char* module, const char* messageId, int status, LogKind kind,
-          const char* description) {
-  Log__Msg(system, module, messageId, status, kind, description, "");
-}
+// The writers' lines go under both systems; a site's name says the system
+// when its module writes under the other one too.
+constexpr LogSite BAND_RECORD_LOG{LOG_EXTRACT_DATA, "BandRecord"};
+constexpr LogSite EDR_LOG{LOG_EXTRACT_DATA, "EDR"};
+constexpr LogSite EDR_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "EDR"};
+constexpr LogSite EPS_LOG{LOG_EXTRACT_DATA, "EPS"};
+constexpr LogSite GEOLOCATION_LOG{LOG_EXTRACT_DATA, "Geolocation"};
+constexpr LogSite GEOLOCATION_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "Geolocation"};
+constexpr LogSite PIR_LOG{LOG_EXTRACT_DATA, "PIR"};
+constexpr LogSite PIXEL_PAR_LOG{LOG_EXTRACT_DATA, "PixelPar"};
+constexpr LogSite PIXEL_PAR_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "PixelPar"};
+constexpr LogSite SPH1_LOG{LOG_EXTRACT_DATA, "SPH1"};
 
 // Hours, minutes, seconds and milliseconds of the time of day.
 void writeTimeOfDay(FILE* stream, UTC utc) {
@@ -65,7 +73,7 @@ FunctionStatus PIR__writeExtractLevel_1_Product(const char* pir, FILE* stream) {
   fwrite(pir, 1, PIR_SIZE, stream);
   fputc('\n', stream);
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "PIR", "5.1__146", FATAL, KIND_WRITE, "PIR into exract level 1 file");
+    PIR_LOG.fatal("5.1__146", KIND_WRITE, "PIR into exract level 1 file");
     return FATAL;
   }
   return SUCCESS;
@@ -85,7 +93,7 @@ FunctionStatus SPH1__showTYRInformation(const SPH1* sph1, FILE* stream) {
   for (double x : p.XM) fprintf(stream, "%lf ", x);
   fputc('\n', stream);
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "SPH1", "5.3__97", FATAL, KIND_WRITE, "TYR Information");
+    SPH1_LOG.fatal("5.3__97", KIND_WRITE, "TYR Information");
     return FATAL;
   }
   return SUCCESS;
@@ -102,7 +110,7 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
     // A larger count would need a longer line than the one in place, which
     // would overwrite the start of the block after it.
     if (line->blocks > line->firstCount) {
-      fail(LOG_EXTRACT_DATA, "EPS", "5.1__108", FATAL, KIND_WRITE, "EPS into exract level 1 file");
+      EPS_LOG.fatal("5.1__108", KIND_WRITE, "EPS into exract level 1 file");
       return FATAL;
     }
     count = line->blocks;
@@ -129,7 +137,7 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
     if (line->position >= 0) fseeko(stream, 0, SEEK_END);
   }
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "EPS", "5.1__108", FATAL, KIND_WRITE, "EPS into exract level 1 file");
+    EPS_LOG.fatal("5.1__108", KIND_WRITE, "EPS into exract level 1 file");
     return FATAL;
   }
   return SUCCESS;
@@ -143,11 +151,11 @@ FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* conf
     return FATAL;
   if (!config->x_filter[kind]) return SUCCESS;
   if (WriteAllSpectrumParameter(config, edr, line) != SUCCESS) {
-    fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__718", FATAL, KIND_WRITE, "spectrum parameter");
+    EDR_LEVEL_0_TO_1_LOG.fatal("5.3__718", KIND_WRITE, "spectrum parameter");
     return FATAL;
   }
   if (WriteSpectrum(config, grids, fcd, edr) != SUCCESS) {
-    fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__729", FATAL, KIND_WRITE, "spectrum");
+    EDR_LEVEL_0_TO_1_LOG.fatal("5.3__729", KIND_WRITE, "spectrum");
     return FATAL;
   }
   line->blocks += 1;
@@ -161,8 +169,7 @@ FunctionStatus WriteAllSpectrumParameter(const Config* config, const EDR* edr, G
     for (int i = edr->N_PCD_History - edr->HistoryUsed; i < edr->N_PCD_History; ++i) {
       if (WriteSpectrumParameterSplit(stream, edr->ProductType,
                                       &edr->History[static_cast<size_t>(i)], 0) != SUCCESS) {
-        fail(LOG_EXTRACT_DATA, "EDR", "5.3__1054", FATAL, KIND_WRITE,
-             "spectrum parameter into exract level 1 file");
+        EDR_LOG.fatal("5.3__1054", KIND_WRITE, "spectrum parameter into exract level 1 file");
         return FATAL;
       }
       line->blocks += 1;
@@ -173,8 +180,7 @@ FunctionStatus WriteAllSpectrumParameter(const Config* config, const EDR* edr, G
     if (inBlocks(config, edr->PixelPar, b)) ++bandCount;
   if (WriteSpectrumParameter(stream, edr->ProductType, &edr->PixelPar, bandCount,
                              edr->DR.PMD_Flag) != SUCCESS) {
-    fail(LOG_EXTRACT_DATA, "EDR", "5.3__1078", FATAL, KIND_WRITE,
-         "spectrum parameter into exract level 1 file");
+    EDR_LOG.fatal("5.3__1078", KIND_WRITE, "spectrum parameter into exract level 1 file");
     return FATAL;
   }
   return SUCCESS;
@@ -183,8 +189,7 @@ FunctionStatus WriteAllSpectrumParameter(const Config* config, const EDR* edr, G
 FunctionStatus WriteSpectrumParameter(FILE* stream, int productType, const PixelPar* par,
                                       int bandCount, const int16_t pmdFlags[NUMBER_OF_PMDS]) {
   if (WriteSpectrumParameterSplit(stream, productType, par, bandCount) != SUCCESS) {
-    fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__479", FATAL, KIND_WRITE,
-         "spectrum parameter into exract level 1 file");
+    PIXEL_PAR_LOG.fatal("5.1__479", KIND_WRITE, "spectrum parameter into exract level 1 file");
     return FATAL;
   }
   TextOut out;
@@ -205,8 +210,8 @@ FunctionStatus WriteSpectrumParameter(FILE* stream, int productType, const Pixel
   }
   TextOut__flush(&out);
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__506", FATAL, KIND_WRITE,
-         "spectrum parameter (PMD) into exract level 1 file");
+    PIXEL_PAR_LOG.fatal("5.1__506", KIND_WRITE,
+                        "spectrum parameter (PMD) into exract level 1 file");
     return FATAL;
   }
   return SUCCESS;
@@ -225,12 +230,12 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
       TextOut__char(&out, '\n');
       TextOut__flush(&out);
       if (ferror(stream)) {
-        fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__340", FATAL, KIND_WRITE,
-             "spectrum parameter of earth into exract level 1 file");
+        PIXEL_PAR_LOG.fatal("5.1__340", KIND_WRITE,
+                            "spectrum parameter of earth into exract level 1 file");
         return FATAL;
       }
       if (GeolocationC__write(&par->GeolocationC, stream) != SUCCESS) {
-        fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__350", FATAL, KIND_WRITE, "Geolocation record");
+        PIXEL_PAR_LEVEL_0_TO_1_LOG.fatal("5.1__350", KIND_WRITE, "Geolocation record");
         return FATAL;
       }
       return SUCCESS;
@@ -241,11 +246,11 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
       char text[UTC_TEXT_SIZE];
       if (!UTC__timeText(par->UTC, text)) {
         if (sun)
-          fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__365", ERROR, KIND_NONE,
-               "converting the UTC time of Sun Spectrum");
+          PIXEL_PAR_LEVEL_0_TO_1_LOG.error("5.1__365", KIND_NONE,
+                                           "converting the UTC time of Sun Spectrum");
         else
-          fail(LOG_LEVEL_0_TO_1, "PixelPar", "5.1__398", ERROR, KIND_NONE,
-               "converting the UTC time of Moon Spectrum");
+          PIXEL_PAR_LEVEL_0_TO_1_LOG.error("5.1__398", KIND_NONE,
+                                           "converting the UTC time of Moon Spectrum");
         result = ERROR;
       }
       writeTitleLine(&out, sun ? "Sun Measurements " : "Moon Measurements ", number, bandCount);
@@ -262,18 +267,17 @@ FunctionStatus WriteSpectrumParameterSplit(FILE* stream, int productType, const 
       TextOut__flush(&out);
       if (ferror(stream)) {
         if (sun)
-          fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__383", FATAL, KIND_WRITE,
-               "spectrum parameter of sun into exract level 1 file");
+          PIXEL_PAR_LOG.fatal("5.1__383", KIND_WRITE,
+                              "spectrum parameter of sun into exract level 1 file");
         else
-          fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__417", FATAL, KIND_WRITE,
-               "spectrum parameter of moon into exract level 1 file");
+          PIXEL_PAR_LOG.fatal("5.1__417", KIND_WRITE,
+                              "spectrum parameter of moon into exract level 1 file");
         return FATAL;
       }
       return result;
     }
     default:
-      fail(LOG_EXTRACT_DATA, "PixelPar", "5.1__429", FATAL, KIND_NONE,
-           "illegal ProductType in write spectrum parameter");
+      PIXEL_PAR_LOG.fatal("5.1__429", KIND_NONE, "illegal ProductType in write spectrum parameter");
       return FATAL;
   }
 }
@@ -282,8 +286,8 @@ FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
   FunctionStatus result = SUCCESS;
   char text[UTC_TEXT_SIZE];
   if (!UTC__timeText(geo->UTC, text)) {
-    fail(LOG_LEVEL_0_TO_1, "Geolocation", "5.1__64", ERROR, KIND_NONE,
-         "converting the UTC time of Geolocation");
+    GEOLOCATION_LEVEL_0_TO_1_LOG.error("5.1__64", KIND_NONE,
+                                       "converting the UTC time of Geolocation");
     result = ERROR;
   }
   TextOut out;
@@ -317,7 +321,7 @@ FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
   TextOut__char(&out, '\n');
   TextOut__flush(&out);
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "Geolocation", "5.1__119", FATAL, KIND_WRITE, "Geolocation record");
+    GEOLOCATION_LOG.fatal("5.1__119", KIND_WRITE, "Geolocation record");
     return FATAL;
   }
   return result;
@@ -339,7 +343,7 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
                              grid[static_cast<size_t>(view.first)],
                              grid[static_cast<size_t>(view.last)], dr.ReflectivityCheck[b],
                              fcd->SpectralC[set].SpectralError[c]) != SUCCESS) {
-        fail(LOG_LEVEL_0_TO_1, "EDR", "5.3__1144", FATAL, KIND_WRITE, "Band Parameter");
+        EDR_LEVEL_0_TO_1_LOG.fatal("5.3__1144", KIND_WRITE, "Band Parameter");
         return FATAL;
       }
       TextOut out;
@@ -352,8 +356,7 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
       TextOut__flush(&out);
     }
     if (ferror(stream)) {
-      fail(LOG_EXTRACT_DATA, "EDR", "5.3__1168", FATAL, KIND_WRITE,
-           "spectrum into exract level 1 file");
+      EDR_LOG.fatal("5.3__1168", KIND_WRITE, "spectrum into exract level 1 file");
       return FATAL;
     }
   }
@@ -386,7 +389,7 @@ FunctionStatus WriteBandParameter(FILE* stream, int band, const Band* record, sh
   TextOut__char(&out, '\n');
   TextOut__flush(&out);
   if (ferror(stream)) {
-    fail(LOG_EXTRACT_DATA, "BandRecord", "4.22__5445", FATAL, KIND_WRITE, "Band parameter");
+    BAND_RECORD_LOG.fatal("4.22__5445", KIND_WRITE, "Band parameter");
     return FATAL;
   }
   return SUCCESS;

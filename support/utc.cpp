@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr LogSite UTC_LOG{LOG_LEVEL_0_TO_1, "UTC"};
+
 constexpr int64_t DAYS_1950_TO_1970 = 7305;
 constexpr int64_t SECONDS_1950_TO_1970 = DAYS_1950_TO_1970 * 86400;
 constexpr uint32_t MS_PER_DAY = 86400000u;
@@ -63,7 +65,7 @@ int64_t civilSeconds(const struct tm& tm) {
 }
 
 FunctionStatus rejectText(const char* messageId, const char* message, const char* text, UTC* utc) {
-  Log__Msg(LOG_LEVEL_0_TO_1, "UTC", messageId, FATAL, KIND_NONE, strfmt(message, text), "");
+  UTC_LOG.fatal(messageId, KIND_NONE, strfmt(message, text));
   utc->days = 0;
   utc->milliseconds = 0;
   return FATAL;
@@ -85,8 +87,8 @@ FunctionStatus UTC__read(UTC* utc, FILE* stream, int convert) {
   size_t total = std::fread(&utc->days, 1, 4, stream);
   total += std::fread(&utc->milliseconds, 1, 4, stream);
   if (total != 8) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "5.1__994", FATAL, KIND_READ,
-             strfmt("UTC Time, #read bytes: %d", static_cast<int>(total)), "");
+    UTC_LOG.fatal("5.1__994", KIND_READ,
+                  strfmt("UTC Time, #read bytes: %d", static_cast<int>(total)));
     return FATAL;
   }
   if (convert) UTC__Sun2Host(utc);
@@ -233,8 +235,7 @@ int UTC_Comp(char op, UTC a, UTC b) {
     case '=':
       return (a.days == b.days && a.milliseconds == b.milliseconds) ? 1 : 0;
     default:
-      Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__170", FATAL, KIND_NONE,
-               "hard error: illegal Compare Operator used", "");
+      UTC_LOG.fatal("4.7__170", KIND_NONE, "hard error: illegal Compare Operator used");
       std::exit(-1);
   }
 }
@@ -315,7 +316,7 @@ FunctionStatus Pixel2_UTC(UTC reference, uint32_t referenceCount, uint32_t perio
   double diff = static_cast<double>(count) - static_cast<double>(referenceCount);
   if (std::fabs(diff) > limit) diff = diff < 0.0 ? diff + 4294967295.0 : diff - 4294967295.0;
   if (std::fabs(diff) > limit) {
-    Log__Msg(LOG_LEVEL_0_TO_1, "UTC", "4.7__587", FATAL, KIND_NONE, "illegal time correlation", "");
+    UTC_LOG.fatal("4.7__587", KIND_NONE, "illegal time correlation");
     status = FATAL;
     diff = static_cast<double>(count) - static_cast<double>(referenceCount);
   }
