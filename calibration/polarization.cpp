@@ -16,16 +16,12 @@
 
 namespace {
 
-const char* const MODULE = "Polarization";
-
-void report(LogSystem system, const char* messageId, FunctionStatus status, LogKind kind,
-            const char* description, const char* action = "") {
-  Log__Msg(system, MODULE, messageId, status, kind, description, action);
-}
+constexpr LogSite POLARIZATION_LOG{LOG_EXTRACT_DATA, "Polarization"};
+constexpr LogSite POLARIZATION_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "Polarization"};
 
 // The texts are made on the stack, so that no path of a band's curve or
 // factor allocates, the warnings included.
-__attribute__((format(printf, 5, 6))) void reportf(LogSystem system, const char* messageId,
+__attribute__((format(printf, 5, 6))) void reportf(const LogSite& site, const char* messageId,
                                                    FunctionStatus status, LogKind kind,
                                                    const char* format, ...) {
   char text[512];
@@ -33,7 +29,7 @@ __attribute__((format(printf, 5, 6))) void reportf(LogSystem system, const char*
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  report(system, messageId, status, kind, text);
+  site.message(messageId, status, kind, text);
 }
 
 // Index of the seventh point, a node of the curve before the PMD values.
@@ -96,13 +92,13 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
 
   if (valid == 0) {
     if (PolarizationC__isValid(record, BAND_1A_POINT)) {
-      reportf(LOG_EXTRACT_DATA, "4.1_212", WARNING, KIND_CALCULATE,
+      reportf(POLARIZATION_LOG, "4.1_212", WARNING, KIND_CALCULATE,
               ". Constant interpolated fractional p-values (only point for BAND 1A) "
               "PixelDate : %s",
               date);
       fillBand(q, band, y[BAND_1A_POINT]);
     } else {
-      reportf(LOG_EXTRACT_DATA, "4.1_223", WARNING, KIND_CALCULATE,
+      reportf(POLARIZATION_LOG, "4.1_223", WARNING, KIND_CALCULATE,
               "interpolated p-values. No p-values from polarisation determination. No "
               "correction ! PixelDate : %s",
               date);
@@ -110,14 +106,14 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
   } else if (valid == 1 || m == 0) {
     // Several values of which none is a node (only indices 3 to 5) are taken
     // like a single one: no curve from nodes that were never set.
-    reportf(LOG_EXTRACT_DATA, "4.1_234", WARNING, KIND_CALCULATE,
+    reportf(POLARIZATION_LOG, "4.1_234", WARNING, KIND_CALCULATE,
             ". Constant interpolated fractional p-values (only ONE point from polarisation "
             "determination) PixelDate : %s",
             date);
     fillBand(q, band, y[firstValid]);
   } else {
     if (valid == 2)
-      reportf(LOG_EXTRACT_DATA, "4.1_250", WARNING, KIND_PROBLEMS,
+      reportf(POLARIZATION_LOG, "4.1_250", WARNING, KIND_PROBLEMS,
               ". Only TWO p-values from polarisation determination. PixelDate : %s", date);
     AkimaCurve curve;
     curve.nodes = m + 4;
@@ -162,9 +158,9 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
     }
   }
   if (clamped)
-    report(LOG_EXTRACT_DATA, "4.1_370", WARNING, KIND_INCONSISTENT,
-           "Some out-of-range interpolated p-values occurred",
-           "re-set to 0.0 or 1.0 - some loss of accuracy");
+    POLARIZATION_LOG.warning("4.1_370", KIND_INCONSISTENT,
+                             "Some out-of-range interpolated p-values occurred",
+                             "re-set to 0.0 or 1.0 - some loss of accuracy");
 }
 
 void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRowSpan wavelengths,
@@ -194,7 +190,7 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
     S = 2.0f * a * X + b;
     parabola = true;
   } else {
-    reportf(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
+    reportf(POLARIZATION_LOG, "4.1_1855", WARNING, KIND_CALCULATE,
             "p0 is equal to p1 - cannot interpolate using analytic gfd/power curves "
             "PixelDate : %s",
             date);
@@ -208,7 +204,7 @@ void PolarizationC__GDF(float s, float x7, float y7, float x1, float y1, ConstRo
   const double root = rtbis([&parameters](double r) { return gdf_function(parameters, r); },
                             0.00001, 100.0, 1e-10, status);
   if (status == ERROR || status == FATAL) {
-    reportf(LOG_EXTRACT_DATA, "4.1_1855", WARNING, KIND_CALCULATE,
+    reportf(POLARIZATION_LOG, "4.1_1855", WARNING, KIND_CALCULATE,
             "Bisection routine failure - cannot interpolate using analytic gfd/power curves "
             "PixelDate : %s",
             date);
@@ -253,7 +249,7 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
   // Filled entries are counted from the end of the array, which holds them.
   const int used = std::min<int>(historyUsed, static_cast<int>(history.size()));
   if (used < N - 1) {
-    reportf(LOG_LEVEL_0_TO_1, "5.3__212", WARNING, KIND_NONE,
+    reportf(POLARIZATION_LEVEL_0_TO_1_LOG, "5.3__212", WARNING, KIND_NONE,
             "Not possible to calculate mean value of 7th point (Band_1a) because "
             "NoOfPol(%d) > N_PCD_History(%d) in Pixel %s",
             N, historyUsed, date);
@@ -264,7 +260,7 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
 
   std::unique_ptr<PolarizationC[]> records(new (std::nothrow) PolarizationC[N]);
   if (!records) {
-    report(LOG_EXTRACT_DATA, "5.3__234", FATAL, KIND_ALLOCATE, "PolarizationC_s");
+    POLARIZATION_LOG.fatal("5.3__234", KIND_ALLOCATE, "PolarizationC_s");
     return FATAL;
   }
   records[N - 1] = own.PolarizationC;
@@ -310,7 +306,7 @@ FunctionStatus PolarizationC__Calculate_p7_mean(PolarizationC& result,
   }
   result.Coefficient[BAND_1A_POINT] = POLARIZATION_INVALID;
   result.Error[BAND_1A_POINT] = 0.0f;
-  reportf(LOG_LEVEL_0_TO_1, "5.3__147", WARNING, KIND_NONE,
+  reportf(POLARIZATION_LEVEL_0_TO_1_LOG, "5.3__147", WARNING, KIND_NONE,
           "Not possible to calculate mean value of 7th point in Pixel %s", date);
   return WARNING;
 }
@@ -449,7 +445,7 @@ FunctionStatus PolarizationC__ApplyPMD(std::span<const float, POLARIZATION_POINT
                                        const char* date) {
   const float p = coefficients[k];
   if (!(p > 1e-16f && p <= 1.0f)) {
-    reportf(LOG_EXTRACT_DATA, "3.5_221", WARNING, KIND_PROBLEMS,
+    reportf(POLARIZATION_LOG, "3.5_221", WARNING, KIND_PROBLEMS,
             "Invalid or zero fractional polarization value for PMD %d, PixelDate %s", k + 1, date);
     return ERROR;
   }

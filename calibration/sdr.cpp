@@ -13,9 +13,7 @@
 
 namespace {
 
-void logSdr(const char* messageId, int status, LogKind kind, const char* description) {
-  Log__Msg(LOG_EXTRACT_DATA, "SDR", messageId, status, kind, description, "");
-}
+constexpr LogSite SDR_LOG{LOG_EXTRACT_DATA, "SDR"};
 
 // The solar bands of the run, in band order; only valid band numbers.
 std::vector<BandView> solarBands(const Config* config, const FCD* fcd) {
@@ -91,7 +89,7 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
       if (DegradationParameter__Apply(parameters, v, (*wavelengths)[v.channel],
                                       RowSpan(intensity.SunMeanReference[v.channel], PIXELS_PER_CHANNEL),
                                       &date) != SUCCESS) {
-        logSdr("5.3__430", FATAL, KIND_NONE, "Error while correcting mean sun degradation");
+        SDR_LOG.fatal("5.3__430", KIND_NONE, "Error while correcting mean sun degradation");
         return FATAL;
       }
     }
@@ -180,7 +178,7 @@ FunctionStatus SDR__Init_XCorr(const DetectorRows* wavelengths, const FCD* fcd, 
     }
   } catch (const std::bad_alloc&) {
     SDR__Delete_XCorr(measured, reference);
-    logSdr("5.3__446", FATAL, KIND_ALLOCATE, "for the cross-correlation spectra");
+    SDR_LOG.fatal("5.3__446", KIND_ALLOCATE, "for the cross-correlation spectra");
     return FATAL;
   }
   return SUCCESS;

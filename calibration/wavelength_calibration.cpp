@@ -28,9 +28,7 @@ constexpr int CONTINUUM_DEGREE = 2;
 // Template segments are sampled every 0.01 nm.
 constexpr double TEMPLATE_STEP_NM = 0.01;
 
-void logChannelStep(const char* messageId, int status, const char* description) {
-  Log__Msg(LOG_EXTRACT_DATA, "skarv", messageId, status, KIND_NONE, description, "");
-}
+constexpr LogSite SKARV_LOG{LOG_EXTRACT_DATA, "skarv"};
 
 // floor((wavelength - t0) / 0.01), the quotient rounded to single precision
 // first; false when the result would not be a usable sample index.
@@ -46,7 +44,7 @@ bool templateIndex(float wavelength, float t0, long* index) {
 
 FunctionStatus Spectrum__GetTemplateFileNumber(int sp, int channel, int* segment) {
   if (sp + WINDOW_SIZE[channel] >= TEMPLATE_BORDERS[2]) {
-    logChannelStep("1.4__1413", ERROR, "Start Pixel is out of Template Range");
+    SKARV_LOG.error("1.4__1413", KIND_NONE, "Start Pixel is out of Template Range");
     return ERROR;
   }
   if (sp < TEMPLATE_BORDERS[0])
@@ -96,7 +94,7 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
     // wavelengths is read.
     if (measured->hasGrid != 1 || static_cast<size_t>(sp) + static_cast<size_t>(ws) > measured->grid.size() ||
         sp + ws > measured->numberOfValues) {
-      logChannelStep("1.4__1625", FATAL, "Cannot cut Window out of Sun Spectrum");
+      SKARV_LOG.fatal("1.4__1625", KIND_NONE, "Cannot cut Window out of Sun Spectrum");
       return FATAL;
     }
     // One detector pixel at the window start.
@@ -106,13 +104,13 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
     Spectrum__GetTemplateWindowSize(measured, &templates[segment], sp, ws - 1, a * 3 / 2, &templateWindow);
     FunctionStatus status = Spectrum__cutWindow(measured, sp, sp + ws, &measuredWindow);
     if (status != SUCCESS) {
-      logChannelStep("1.4__1625", status, "Cannot cut Window out of Sun Spectrum");
+      SKARV_LOG.message("1.4__1625", status, KIND_NONE, "Cannot cut Window out of Sun Spectrum");
       return status;
     }
     status = Spectrum__wavelengthCalibrateWindow(&measuredWindow, &templateWindow, a, CONTINUUM_DEGREE,
                                                  &shift[j], &error[j], &centre[j], plans);
     if (status != SUCCESS) {
-      logChannelStep("1.4__1636", status, "Cross Correlation failed");
+      SKARV_LOG.message("1.4__1636", status, KIND_NONE, "Cross Correlation failed");
       return status;
     }
     Spectrum__destructor(&measuredWindow);
@@ -121,7 +119,7 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
   const FunctionStatus status =
       Spectrum__fitWavelengthCalibrationResults(results, shift, error, centre, step, channel, windows);
   if (status != SUCCESS) {
-    logChannelStep("1.4__1658", status, "Cannot calculate Polynom");
+    SKARV_LOG.message("1.4__1658", status, KIND_NONE, "Cannot calculate Polynom");
     return status;
   }
   return SUCCESS;
@@ -195,7 +193,7 @@ FunctionStatus Spectrum__fitWavelengthCalibrationResults(WavelengthCalibrationRe
   vector__delete(y, 1, n);
   vector__delete(x, 1, n);
   if (status != SUCCESS) {
-    logChannelStep("1.4__2519", FATAL, "Cannot fit Polynom");
+    SKARV_LOG.fatal("1.4__2519", KIND_NONE, "Cannot fit Polynom");
     return FATAL;
   }
   return SUCCESS;

@@ -34,18 +34,21 @@ void reserveAtLeast(std::vector<double>& v, int places, int initial) {
   if (v.size() < want) v.resize(want);
 }
 
-void logInvalid(const char* module, const char* messageId, const std::string& what) {
-  Log__Msg(LOG_LEVEL_0_TO_1, module, messageId, ERROR, KIND_INVALID, what, "");
-}
+// Each resampling writes its lines under its own name.
+constexpr LogSite FIT_GRID_AKIMA_LOG{LOG_LEVEL_0_TO_1, "fit_grid_akima"};
+constexpr LogSite FIT_GRID_LINEAR_LOG{LOG_LEVEL_0_TO_1, "fit_grid_linear"};
+constexpr LogSite FIT_GRID_POLYN_LOG{LOG_LEVEL_0_TO_1, "fit_grid_polyn"};
+constexpr LogSite FIT_GRID_SPLINE_LOG{LOG_LEVEL_0_TO_1, "fit_grid_spline"};
 
 // Whether n lies in least..most; a count outside is logged.
-bool pointCountFits(const char* module, const char* messageId, int n, int least, int most) {
+bool pointCountFits(const LogSite& site, const char* messageId, int n, int least, int most) {
   if (n < least) {
-    logInvalid(module, messageId, strfmt("number of points: %d (at least %d needed)", n, least));
+    site.error(messageId, KIND_INVALID,
+               strfmt("number of points: %d (at least %d needed)", n, least));
     return false;
   }
   if (n > most) {
-    logInvalid(module, messageId, strfmt("number of points: %d (at most %d)", n, most));
+    site.error(messageId, KIND_INVALID, strfmt("number of points: %d (at most %d)", n, most));
     return false;
   }
   return true;
@@ -146,7 +149,7 @@ namespace {
 // The Akima coefficients of the points into the work arrays; false (after
 // the line) when the count is outside 3..32767.
 bool akimaSetUp(const float* x, const float* y, int16_t n) {
-  if (!pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX)) return false;
+  if (!pointCountFits(FIT_GRID_AKIMA_LOG, "3.1_56", n, 3, INT16_MAX)) return false;
   reserveAtLeast(x_arr, n + 4, 4100);
   reserveAtLeast(y_arr, n + 4, 4100);
   reserveAtLeast(a_arr, n, 4096);
@@ -186,7 +189,7 @@ void fit_grid_akima_twice(const float* x, const float* y, int16_t n, const float
                           const float* xq2, float* yq2, int lo, int hi) {
   if (!akimaSetUp(x, y, n)) {
     // The second resampling would refuse the count the same way.
-    pointCountFits("fit_grid_akima", "3.1_56", n, 3, INT16_MAX);
+    pointCountFits(FIT_GRID_AKIMA_LOG, "3.1_56", n, 3, INT16_MAX);
     return;
   }
   akimaEvaluate(x, n, xq1, yq1, lo, hi);
@@ -201,7 +204,7 @@ float LinearInterpolation(float x, float x0, float x1, float y0, float y1) {
 
 void fit_grid_linear(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                      int hi) {
-  if (!pointCountFits("fit_grid_linear", "3.1_57", n, 2, INT_MAX)) return;
+  if (!pointCountFits(FIT_GRID_LINEAR_LOG, "3.1_57", n, 2, INT_MAX)) return;
   int i = 1, k = 0;
   for (int j = lo; j <= hi; ++j) {
     while (xq[j] > x[i] && i < n - 1) {
@@ -244,12 +247,13 @@ void splint1(const double* x, const double* y, const double* y2, int16_t n, doub
 
 void fit_grid_spline(const float* x, const float* y, int n, const float* xq, float* yq, int lo,
                      int hi) {
-  if (!pointCountFits("fit_grid_spline", "3.1_58", n, 2, INT16_MAX)) return;
+  if (!pointCountFits(FIT_GRID_SPLINE_LOG, "3.1_58", n, 2, INT16_MAX)) return;
   // Equal or descending abscissae would give infinite slopes everywhere.
   for (int k = 1; k < n; ++k) {
     if (!(x[k] > x[k - 1])) {
-      logInvalid("fit_grid_spline", "3.1_59",
-                 strfmt("abscissae: not strictly ascending from point %d to point %d", k - 1, k));
+      FIT_GRID_SPLINE_LOG.error(
+          "3.1_59", KIND_INVALID,
+          strfmt("abscissae: not strictly ascending from point %d to point %d", k - 1, k));
       return;
     }
   }
@@ -276,8 +280,9 @@ void fit_grid_spline(const float* x, const float* y, int n, const float* xq, flo
       yq[j] = static_cast<float>(splineValue(splineX, splineY, splineY2, k, k + 1, h, t));
   }
   if (sameCount > 0)
-    Log__Msg(LOG_LEVEL_0_TO_1, "fit_grid_spline", "3.1_55", ERROR, KIND_NUMERICAL,
-             strfmt("%d times X_high and X_low were the same in splint", sameCount), "");
+    FIT_GRID_SPLINE_LOG.error(
+        "3.1_55", KIND_NUMERICAL,
+        strfmt("%d times X_high and X_low were the same in splint", sameCount));
 }
 
 void CalculatePolynome1(double x, Vector p, int np) {
@@ -367,7 +372,7 @@ void fit_grid_polyn(const float* x, const float* y, int n, const float* xq, floa
                     int hi, int16_t ma) {
   // The fit takes a 16-bit count: a negative one could wrap to a positive
   // count past the caller's arrays, and no points give no polynomial.
-  if (!pointCountFits("fit_grid_polyn", "3.1_60", n, 1, INT16_MAX)) return;
+  if (!pointCountFits(FIT_GRID_POLYN_LOG, "3.1_60", n, 1, INT16_MAX)) return;
   std::vector<float> u(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) u[k] = (x[k] - 500.0f) / 5000.0f;
   std::vector<double> coef(static_cast<size_t>(std::max<int>(ma, 1)), 0.0);
