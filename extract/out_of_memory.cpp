@@ -9,7 +9,8 @@
 
 namespace {
 constexpr LogSite SKARV_LOG{LOG_EXTRACT_DATA, "skarv"};
-}
+constexpr LogSite SKARV_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "skarv"};
+}  // namespace
 
 void Config__logOutOfMemory() noexcept {
   try {
@@ -26,8 +27,7 @@ void transformLibraryEnds(const char* message) {
   if (message == nullptr || std::strstr(message, "out of memory") == nullptr) return;
   Config__logOutOfMemory();
   try {
-    Log__Msg(LOG_LEVEL_0_TO_1, "skarv", "5.3__270", FATAL, KIND_NONE,
-             "Error extracting level 1 product", "");
+    SKARV_LEVEL_0_TO_1_LOG.fatal("5.3__270", KIND_NONE, "Error extracting level 1 product");
   } catch (...) {
   }
   terminateExecution(Log__Path());
