@@ -10,10 +10,10 @@
 #include "support/band.h"
 #include "support/log.h"
 #include "support/text.h"
+#include "support/utc.h"
 
 namespace {
 
-using product_io::utcText;
 
 // One unit of the raw integration time, in seconds.
 constexpr double INTEGRATION_TIME_UNIT = 0.09375;
@@ -157,7 +157,7 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
         "5.3__2022", KIND_READ,
         strfmt("all Measurement Pixel Parameter (Geolocations) corresponding to the written "
                "Band in Pixel: %s",
-               utcText(t0).c_str()));
+               UTC__timeText(t0).c_str()));
     result = WARNING;
     first = 0;
   }
@@ -201,7 +201,7 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
           "5.3__2129", KIND_READ,
           strfmt("all Measurement Pixel parameter (Geolocations) corresponding to the written "
                  "spectrum (GAP) in Pixel: %s",
-                 utcText(t0).c_str()));
+                 UTC__timeText(t0).c_str()));
       // A gap after some entries can only come from record times out of
       // order; the history then counts as a gap, so that nobody reads an
       // entry that was not filled.

@@ -7,10 +7,10 @@
 #include "product/record_io.h"
 #include "support/log.h"
 #include "support/text.h"
+#include "support/utc.h"
 
 namespace {
 
-using product_io::utcText;
 
 constexpr LogSite CONFIG_LOG{LOG_EXTRACT_DATA, "Config"};
 constexpr LogSite PCD_LOG{LOG_EXTRACT_DATA, "PCD"};
@@ -58,19 +58,19 @@ FunctionStatus alignForAlbedo(Config* config, int count, int convert, bool byNum
 FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count, int32_t recordSize,
                             int convert) {
   const std::string range =
-      strfmt("valid time range is %s to %s", utcText(c->TimeFirstPCD).c_str(),
-             utcText(c->TimeLastPCD).c_str());
+      strfmt("valid time range is %s to %s", UTC__timeText(c->TimeFirstPCD).c_str(),
+             UTC__timeText(c->TimeLastPCD).c_str());
   if (UTC_Comp('<', c->timeStop, c->TimeFirstPCD)) {
     CONFIG_LOG.fatal(
         "5.7__415", KIND_NONE,
-        strfmt("Stop Time %s out of range of Level 1 Product Data", utcText(c->timeStop).c_str()),
+        strfmt("Stop Time %s out of range of Level 1 Product Data", UTC__timeText(c->timeStop).c_str()),
         range);
     return FATAL;
   }
   if (UTC_Comp('>', c->timeStart, c->TimeLastPCD)) {
     CONFIG_LOG.fatal(
         "5.7__430", KIND_NONE,
-        strfmt("Start Time %s out of range of Level 1 Product Data", utcText(c->timeStart).c_str()),
+        strfmt("Start Time %s out of range of Level 1 Product Data", UTC__timeText(c->timeStart).c_str()),
         range);
     return FATAL;
   }
@@ -87,7 +87,7 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
                       c->FirstMeasPixel, &c->FirstMeasPixel, &c->BeginTime, convert) != SUCCESS) {
     CONFIG_LOG.fatal("5.7__498", KIND_READ,
                      strfmt("the PCD or SMCD of the given Start time %s from the Level 1 Product",
-                            utcText(c->BeginTime).c_str()),
+                            UTC__timeText(c->BeginTime).c_str()),
                      "Check the pixel time of on Level 1 Product");
     return FATAL;
   }
@@ -95,7 +95,7 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
                       c->LastMeasPixel, &c->LastMeasPixel, &c->EndTime, convert) != SUCCESS) {
     CONFIG_LOG.fatal("5.7__521", KIND_READ,
                      strfmt("the PCD or SMCD of the given Stop time %s from the Level 1 Product",
-                            utcText(c->EndTime).c_str()),
+                            UTC__timeText(c->EndTime).c_str()),
                      "Check the pixel time in the Level 1 Product");
     return FATAL;
   }
@@ -240,7 +240,7 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
                                int16_t count, int32_t recordSize, UTC target, int startIndex,
                                int* foundIndex, UTC* foundTime, int convert) {
   const std::string notRead = strfmt("the PCD or SMCD of the given time %s from the Level 1 Product",
-                                     utcText(target).c_str());
+                                     UTC__timeText(target).c_str());
   UTC current;
   if (readTime(stream, recordPos(regionStart, recordSize, startIndex), recordSize, &current, nullptr,
                convert) != SUCCESS) {

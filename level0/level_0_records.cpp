@@ -7,6 +7,7 @@
 #include "support/single_precision.h"
 #include "support/codec.h"
 #include "support/text.h"
+#include "support/utc.h"
 
 using namespace product_io;
 
@@ -242,7 +243,7 @@ void showBytes(FILE* stream, const char* bytes, int count) {
 
 void ShowInternalPckHeader(FILE* stream, InternalPckHeader header) {
   fprintf(stream, "package time UTC Days : %u, Msecs: %u, ASCII: %s\n", header.PackageTime.days,
-          header.PackageTime.milliseconds, utcText(header.PackageTime).c_str());
+          header.PackageTime.milliseconds, UTC__timeText(header.PackageTime).c_str());
   fprintf(stream, "MPH_6_7_16:\n");
   showBytes(stream, header.MPH_6_7_16, MPH_PART_SIZE);
   fprintf(stream, "\n");

@@ -2,6 +2,7 @@
 #include "product/fcd.h"
 #include "product/record_io.h"
 #include "support/band.h"
+#include "support/utc.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void IntensityC__show(const IntensityC* r, FILE* stream) {
     fprintf(stream, "\t%f\t%f\n", r->SunMeanPMD_Wavelength[k], r->SunMeanPMD_Value[k]);
   fprintf(stream, "\n");
   fprintf(stream, "Sun Mean Reference Spectrum Date\n");
-  fprintf(stream, "%s\n", product_io::utcText(r->SunMeanReferenceDate).c_str());
+  fprintf(stream, "%s\n", UTC__timeText(r->SunMeanReferenceDate).c_str());
 }
 
 void KeyDataCalibrationL1__show(const KeyDataCalibrationL1* r, FILE* stream) {

@@ -8,6 +8,7 @@
 #include "support/codec.h"
 #include "support/log.h"
 #include "support/text.h"
+#include "support/utc.h"
 
 using namespace product_io;
 
@@ -125,7 +126,7 @@ void GeolocationC__Sun2Host(GeolocationC* geo) {
 void GeolocationC__show(const GeolocationC* geo, FILE* stream) {
   fprintf(stream, "Geolocation\n");
   fprintf(stream, "UTC Days : %u, Msecs: %u, ASCII: %s\n", geo->UTC.days, geo->UTC.milliseconds,
-          utcText(geo->UTC).c_str());
+          UTC__timeText(geo->UTC).c_str());
   showAngles("NorthSunAngle", geo->NorthSunAngle, stream);
   showAngles("NorthLoS_Angle", geo->NorthLoS_Angle, stream);
   showAngles("SpacecraftSunAngle", geo->SpacecraftSunAngle, stream);
@@ -307,7 +308,7 @@ void SMCD__Sun2Host(SMCD* smcd) {
 
 void SMCD__show(const SMCD* smcd, FILE* stream, int full) {
   fprintf(stream, "UTC Days : %u, Msecs: %u, ASCII: %s\n", smcd->UTC.days, smcd->UTC.milliseconds,
-          utcText(smcd->UTC).c_str());
+          UTC__timeText(smcd->UTC).c_str());
   fprintf(stream, "Sun Zenith and Azimuth\n");
   fprintf(stream, "%f %f\n\n", smcd->SunZenith, smcd->SunAzimuth);
   fprintf(stream, "Moon Zenith and Azimuth\n");

@@ -5,6 +5,7 @@
 #include "product/level_1_product.h"
 #include "product/record_io.h"
 #include "support/log.h"
+#include "support/utc.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ FunctionStatus SMCD__GetSpectrumParameter(unsigned productType, const SPH1* sph,
 }
 
 void PixelPar__show(const PixelPar* p, FILE* stream, unsigned productType, int geolocationFlag) {
-  const std::string text = product_io::utcText(p->UTC);
+  const std::string text = UTC__timeText(p->UTC);
   if (geolocationFlag) {
     fprintf(stream, "Measurement Pixel %5d  ", p->MeasurementNumber);
     fprintf(stream, "Date %s  %d  %d\n", text.c_str(), static_cast<int>(p->UTC.days),

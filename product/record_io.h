@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "support/utc.h"
 
 namespace product_io {
 
@@ -27,9 +25,5 @@ inline int bytesSince(FILE* stream, off_t start) {
   if (start < 0 || now < start) return 0;
   return static_cast<int>(now - start);
 }
-
-// The text form of a time for the dumps, or the placeholder when the time
-// has none.
-inline std::string utcText(UTC utc) { return UTC__timeText(utc); }
 
 }  // namespace product_io

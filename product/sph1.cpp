@@ -9,6 +9,7 @@
 #include "support/codec.h"
 #include "support/log.h"
 #include "support/text.h"
+#include "support/utc.h"
 #include "support/version.h"
 
 using namespace product_io;
@@ -60,7 +61,7 @@ FunctionStatus TimeCor__write(const TimeCor* tc, FILE* stream) {
 void TimeCor__show(const TimeCor* tc, FILE* stream) {
   fprintf(stream, "TimeCor->OrbitNumber: %u\n", tc->OrbitNumber);
   fprintf(stream, "TimeCor->UTC   Days : %u, Msecs: %u, ASCII: %s\n", tc->UTC.days,
-          tc->UTC.milliseconds, utcText(tc->UTC).c_str());
+          tc->UTC.milliseconds, UTC__timeText(tc->UTC).c_str());
   fprintf(stream, "TimeCor->SBT        : %u\n", tc->SBT);
   fprintf(stream, "TimeCor->SBT_Period : %u\n", tc->SBT_Period);
 }
@@ -108,7 +109,7 @@ FunctionStatus StateVectorC__write(const StateVectorC* sv, FILE* stream) {
 void StateVectorC__show(const StateVectorC* sv, FILE* stream) {
   fprintf(stream, "\n*** StateVector\n");
   fprintf(stream, "UTC Days : %u, Msecs: %u, ASCII: %s\n", sv->UTC.days, sv->UTC.milliseconds,
-          utcText(sv->UTC).c_str());
+          UTC__timeText(sv->UTC).c_str());
   fprintf(stream, "Orbit Number: %u\n", sv->OrbitNumber);
   fprintf(stream, "Position X: %f, Y: %f, Z: %f\n", sv->Position[0], sv->Position[1],
           sv->Position[2]);
