@@ -231,8 +231,8 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const
     return FATAL;
   }
   if (config->calFileFlag && config->xCD_DumpStream != nullptr) {
-    char text[UTC_TEXT_SIZE] = {0};
-    if (UTC_2_ASCII(pixelPar.UTC, text) != SUCCESS)
+    char text[UTC_TEXT_SIZE];
+    if (!UTC__timeText(pixelPar.UTC, text))
       EDR_LEVEL_0_TO_1_LOG.warning("5.3__815", KIND_NONE, "converting the UTC time of Geolocation");
     PixelPar__show(&pixelPar, config->xCD_DumpStream, static_cast<unsigned>(type), 0);
   }

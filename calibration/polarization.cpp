@@ -237,8 +237,7 @@ FunctionStatus PolarizationC__CalculatePolParBand1a(PolarizationC& result, const
                                                     std::span<const PixelPar> history,
                                                     int historyUsed, float t) {
   char date[UTC_TEXT_SIZE];
-  std::strcpy(date, UTC_PLACEHOLDER);
-  UTC_2_ASCII(own.UTC, date);
+  UTC__timeText(own.UTC, date);
 
   // Ground pixels of 1.5 s that the integration covers, its own included;
   // integration times are at most 65535 * 0.09375 s, so the count fits.
