@@ -3,10 +3,10 @@
 // the detector corrections over all ten bands, and the Peltier noise of a
 // region, whose size is the argument; and the whole processing of one
 // measurement (reading, PMD, every spectrum step, errors and flags).
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "calibration/calibration_sequence.h"
 #include "calibration/detector_corrections.h"
@@ -89,8 +89,8 @@ void BM_PeltierNoise(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture f(n, 16);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Config__getPeltierNoise(&f.config, &f.product->FSR1, &f.product->SPH1,
-                                                     &f.product->FCD, 1));
+    benchmark::DoNotOptimize(
+        Config__getPeltierNoise(&f.config, &f.product->FSR1, &f.product->SPH1, &f.product->FCD, 1));
   }
   state.SetComplexityN(n);
 }
@@ -102,8 +102,8 @@ BENCHMARK(BM_PeltierNoise)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
 // the jump correction; the argument as for BM_ReadMeasurement.
 void BM_ProcessMeasurement(benchmark::State& state) {
   Fixture f(16, static_cast<uint16_t>(state.range(0)));
-  const int on[] = {CAL_LEAKAGE, CAL_FPA, CAL_FIXED, CAL_STRAYLIGHT, CAL_NORMALIZE,
-                    CAL_POLARIZATION, CAL_INTENSITY, CAL_UNIT_CONVERSION};
+  const int on[] = {CAL_LEAKAGE,   CAL_FPA,          CAL_FIXED,     CAL_STRAYLIGHT,
+                    CAL_NORMALIZE, CAL_POLARIZATION, CAL_INTENSITY, CAL_UNIT_CONVERSION};
   for (int s : on) f.config.calibrationFilter[s] = 1;
   f.config.radianceJumpFlag = 1;
   auto irradiance = std::make_unique<DetectorRows>();
@@ -115,8 +115,8 @@ void BM_ProcessMeasurement(benchmark::State& state) {
   int n = 4;
   for (auto _ : state) {
     edr->DR.MeasurementNumber = n;
-    benchmark::DoNotOptimize(EDR__process(edr.get(), &f.grids, &f.config, f.product.get(), *irradiance,
-                                          chain.get(), &parameters, 1));
+    benchmark::DoNotOptimize(EDR__process(edr.get(), &f.grids, &f.config, f.product.get(),
+                                          *irradiance, chain.get(), &parameters, 1));
     EDR__clearHistory(edr.get());
     n = n == 15 ? 4 : n + 1;
   }

@@ -14,7 +14,6 @@
 //   build of the program (for instance the one before a change), every round
 //   runs that one too, and the counters give its time and the ratio of the
 //   two, measured under the same load.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "calibration/complex_transform.h"
 #include "calibration/kurucz.h"
@@ -88,8 +89,8 @@ void BM_FourChannelCrossCorrelation(benchmark::State& state) {
   for (auto _ : state) {
     WavelengthCalibrationResults results{};
     for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
-      benchmark::DoNotOptimize(
-          Spectrum__wavelengthCalibration(&channels.measured[c], c, channels.reference[c], &results));
+      benchmark::DoNotOptimize(Spectrum__wavelengthCalibration(&channels.measured[c], c,
+                                                               channels.reference[c], &results));
     benchmark::DoNotOptimize(results);
   }
   state.SetItemsProcessed(state.iterations() * allWindows());

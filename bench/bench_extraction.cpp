@@ -11,7 +11,6 @@
 //   line with its format, and fwrite of as many bytes;
 // - the peak memory and the allocations of runs of 200 and 2,000
 //   measurements, which stay the same when nothing grows per measurement.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +28,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "extract/extract_file.h"
 #include "support/number_text.h"
@@ -219,8 +220,10 @@ class ScopedVariable {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedVariable() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
   ScopedVariable(const ScopedVariable&) = delete;
   ScopedVariable& operator=(const ScopedVariable&) = delete;
@@ -249,8 +252,7 @@ struct ExtractText {
 // break) read back into its values; false for any other line. A float has
 // more digits than the line keeps, so the values print back as the line.
 bool readPixelLine(const std::string& line, PixelValues* p) {
-  if (line.size() < 46 || line[8] != ' ' || line[20] != ' ' || line[32] != ' ' ||
-      line[44] != ' ')
+  if (line.size() < 46 || line[8] != ' ' || line[20] != ' ' || line[32] != ' ' || line[44] != ' ')
     return false;
   const char* text = line.c_str();
   char* end = nullptr;
@@ -317,7 +319,8 @@ double writeWithFwrite(const std::string& piece, int64_t bytes, const fs::path& 
   FILE* f = std::fopen(name.c_str(), "w");
   if (!f) std::abort();
   for (int64_t left = bytes; left > 0;) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
     std::fwrite(piece.data(), 1, n, f);
     left -= static_cast<int64_t>(n);
   }
@@ -419,9 +422,8 @@ void BM_ExtractionFootprint(benchmark::State& state) {
     const std::optional<Footprint> x = footprint(small), y = footprint(large);
     if (!x || !y) {
       small.keep = large.keep = true;
-      state.SkipWithError(("a run failed, see " + small.dir.string() + " and " +
-                           large.dir.string())
-                              .c_str());
+      state.SkipWithError(
+          ("a run failed, see " + small.dir.string() + " and " + large.dir.string()).c_str());
       return;
     }
     a = *x;

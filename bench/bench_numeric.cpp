@@ -2,10 +2,10 @@
 // of every measurement: Akima and spline resampling of one 1024-pixel
 // channel onto 1024 targets, a least-squares polynomial through 1000 points,
 // and the triangular smoothing of one channel.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "numeric/resample.h"
 #include "numeric/smooth.h"

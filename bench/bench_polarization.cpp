@@ -4,9 +4,9 @@
 // both from eta already resampled: the error computing the step's curve
 // again, or taking the curve the step kept. The argument is the band's
 // pixel count.
-#include <benchmark/benchmark.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "calibration/polarization.h"
 
@@ -72,8 +72,8 @@ void BM_PolarisationStepAndErrorCurveAgain(benchmark::State& state) {
   Fixture f(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     PolarizationC__ApplyResampled(f.record, f.eta, f.signal, f.grid, f.band, DATE);
-    PolarizationC__ComputePolFakErrorResampled(f.record, f.eta, f.grid, f.band, *f.errors,
-                                               f.factor, f.error, DATE);
+    PolarizationC__ComputePolFakErrorResampled(f.record, f.eta, f.grid, f.band, *f.errors, f.factor,
+                                               f.error, DATE);
     benchmark::DoNotOptimize(f.error.data());
   }
 }

@@ -1,9 +1,9 @@
 // Cost of reading a product: the static records, the selection of a ground
 // pixel range by time, and the geolocation listing over that range. The
 // region sizes are the benchmark's argument so that growth is visible.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
+
+#include <benchmark/benchmark.h>
 
 #include "extract/config.h"
 #include "extract/listings.h"

@@ -79,8 +79,8 @@ bool convertsToPhotons(const int switches[NUMBER_OF_CALIBRATIONS]) {
 // The reflectivity of bands 3 and 4 is compared wherever both were read.
 bool checksReflectivity(int productType, const int switches[NUMBER_OF_CALIBRATIONS],
                         const BandSets& sets) {
-  return productType == PRODUCT_EARTHSHINE && on(switches, CAL_INTENSITY) &&
-         sets.present[BAND_3] && sets.present[BAND_4];
+  return productType == PRODUCT_EARTHSHINE && on(switches, CAL_INTENSITY) && sets.present[BAND_3] &&
+         sets.present[BAND_4];
 }
 
 // ---- Helpers of the steps --------------------------------------------------
@@ -138,12 +138,12 @@ void polarization(EDR* edr, const Grids* grids, const FCD* fcd, const BandSets& 
       record = &work->band1aRecord;
     }
     DetectorRow scratch;
-    const ConstRowSpan eta = ResampledRows__get(
-        work->resampled, ResampledKind::Eta, dr.Band[b].KeyDataCalibrationIndex,
-        edr->PixelPar.SpectralCalibrationIndex, b, scratch, [&](RowSpan row) {
-          PolarizationC__ResampleEta(keyDataOf(fcd, dr, b).EtaOmega, g.reference, g.pixel, band,
-                                     row);
-        });
+    const ConstRowSpan eta =
+        ResampledRows__get(work->resampled, ResampledKind::Eta, dr.Band[b].KeyDataCalibrationIndex,
+                           edr->PixelPar.SpectralCalibrationIndex, b, scratch, [&](RowSpan row) {
+                             PolarizationC__ResampleEta(keyDataOf(fcd, dr, b).EtaOmega, g.reference,
+                                                        g.pixel, band, row);
+                           });
     PolarizationC__ApplyResampled(*record, eta, rowOf(dr.Signal, band), g.pixel, band, timeText,
                                   work->polarizationCurve[b]);
   }
@@ -343,7 +343,8 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
     polarization(edr, grids, fcd, sets, bands, timeText, work);
 
   // 11. Radiometric calibration, and the albedo.
-  if (on(switches, CAL_INTENSITY)) intensity(edr, grids, config, fcd, sets, bands, irradiance, work);
+  if (on(switches, CAL_INTENSITY))
+    intensity(edr, grids, config, fcd, sets, bands, irradiance, work);
 
   // 12. Radiance jumps of earthshine.
   if (type == PRODUCT_EARTHSHINE) radianceJumps(edr, grids, config, fcd, sets, bands, state);
@@ -393,10 +394,9 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
   return status;
 }
 
-FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config,
-                            const Level_1_Product* product, const DetectorRows& irradiance,
-                            ChainState* state, const DegradationParameter* parameters,
-                            int convert) {
+FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config, const Level_1_Product* product,
+                            const DetectorRows& irradiance, ChainState* state,
+                            const DegradationParameter* parameters, int convert) {
   DR__Init(&edr->DR);
   bool gridWithoutMemory = false;
   if (EDR__getSpectrumDataLevel_1_Product(edr, grids, config, product, convert,

@@ -67,7 +67,6 @@ FunctionStatus EDR__calibrate(EDR* edr, const Grids* grids, Config* config, cons
 // irradiance is the run's solar spectrum. FATAL with a line of its own when
 // a part fails (a grid without memory has only the grids' line); a WARNING
 // of the spectrum calibration counts as a failure.
-FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config,
-                            const Level_1_Product* product, const DetectorRows& irradiance,
-                            ChainState* state, const DegradationParameter* parameters,
-                            int convert);
+FunctionStatus EDR__process(EDR* edr, Grids* grids, Config* config, const Level_1_Product* product,
+                            const DetectorRows& irradiance, ChainState* state,
+                            const DegradationParameter* parameters, int convert);

@@ -1,9 +1,9 @@
 #include "calibration/complex_transform.h"
 
-#include <fftw.h>
-
 #include <climits>
 #include <vector>
+
+#include <fftw.h>
 
 namespace {
 
@@ -59,7 +59,8 @@ TransformPlans::Arrays TransformPlans::arrays(size_t n) {
 
 bool ComplexTransform(TransformDirection direction, std::span<const std::complex<double>> in,
                       std::span<std::complex<double>> out, TransformPlans* plans) {
-  if (in.size() != out.size() || in.empty() || in.size() > static_cast<size_t>(INT_MAX)) return false;
+  if (in.size() != out.size() || in.empty() || in.size() > static_cast<size_t>(INT_MAX))
+    return false;
   const int n = static_cast<int>(in.size());
   std::vector<fftw_complex> ownInput, ownOutput;
   std::vector<fftw_complex>& input = plans != nullptr ? plans->held_->input : ownInput;

@@ -29,7 +29,7 @@ constexpr const char* RANGE_TIME_OF_DAY = " 12:01:21.445";
 // What one parameter file may hold. A real file is a few kilobytes; the
 // bounds make a source without end (a device, a pipe that keeps writing, a
 // file of one endless line) end the reading instead of growing for ever.
-constexpr size_t MAX_LINE_LENGTH = 64 * 1024;        // characters before the line break
+constexpr size_t MAX_LINE_LENGTH = 64 * 1024;       // characters before the line break
 constexpr size_t MAX_FILE_SIZE = 16 * 1024 * 1024;  // bytes
 // The 16-bit count of ranges the record format had.
 constexpr size_t MAX_TIME_RANGES = 32767;
@@ -205,8 +205,8 @@ class DegradationReading {
   FunctionStatus tooLarge() { return inconsistent("5.5__392", file_.exceededText()); }
 
   FunctionStatus notNumber(const char* keyword) {
-    return inconsistent("5.5__392", strfmt("value of %s is not a number: %s", keyword,
-                                           lineText().c_str()));
+    return inconsistent("5.5__392",
+                        strfmt("value of %s is not a number: %s", keyword, lineText().c_str()));
   }
 
   std::string lineText() const { return withoutLineBreak(line_); }

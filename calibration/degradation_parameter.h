@@ -33,9 +33,9 @@ struct DegradationTimeRange {
 
 // Parameters of the asymmetric azimuth dependence of the diffuser.
 struct AzimuthCorrection {
-  float c;   // third coefficient of the product's BSDF record
+  float c;  // third coefficient of the product's BSDF record
   float a0;
-  int n;     // pairs in use
+  int n;                                     // pairs in use
   float wavelength[AZIMUTH_CORR_MAX_PAIRS];  // nm, strictly ascending once loaded
   float a1[AZIMUTH_CORR_MAX_PAIRS];
 };
@@ -46,9 +46,9 @@ struct AzimuthCorrection {
 // option parser reads it before this object exists.
 struct DegradationParameter {
   std::vector<DegradationTimeRange> time_range;  // in file order
-  UTC JULY_3_1995;                              // T_0, the reference of the time polynomials
-  int file_read;                                // the degradation reader has read the file
-  int bsdf_file_read;                           // the BSDF reader has read the file
+  UTC JULY_3_1995;                               // T_0, the reference of the time polynomials
+  int file_read;                                 // the degradation reader has read the file
+  int bsdf_file_read;                            // the BSDF reader has read the file
   AzimuthCorrection azimuth_corr;
 };
 

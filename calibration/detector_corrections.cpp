@@ -47,17 +47,12 @@ void releaseNoise(FPA* fpa) {
 float QualityCheck__SaturationThreshold(int band) {
   switch (band) {
     case BAND_1A:
-    case BAND_1B:
-      return 52926.0f;
+    case BAND_1B: return 52926.0f;
     case BAND_2A:
-    case BAND_2B:
-      return 55849.0f;
-    case BAND_3:
-      return 52519.0f;
-    case BAND_4:
-      return 55836.0f;
-    default:
-      return 65535.0f;
+    case BAND_2B: return 55849.0f;
+    case BAND_3: return 52519.0f;
+    case BAND_4: return 55836.0f;
+    default: return 65535.0f;
   }
 }
 
@@ -216,28 +211,19 @@ FunctionStatus Config__getPeltierNoise(const Config* config, const FSR1* fsr1, c
 
 // ------------------------------------------------------------- straylight
 
-void StrayLight__Correction(const StraylightCharacteristic* straylight, int channel,
-                            RowSpan signal, float ta, float tb, const BandTable& bands) {
+void StrayLight__Correction(const StraylightCharacteristic* straylight, int channel, RowSpan signal,
+                            float ta, float tb, const BandTable& bands) {
   struct Slot {
     int band;
     float time;
   };
   Slot slots[2] = {{-1, 0.0f}, {-1, 0.0f}};
   switch (channel) {
-    case 0:
-      slots[0] = {BAND_1A, ta}, slots[1] = {BAND_1B, tb};
-      break;
-    case 1:
-      slots[0] = {BAND_2A, ta}, slots[1] = {BAND_2B, tb};
-      break;
-    case 2:
-      slots[0] = {BAND_3, ta};
-      break;
-    case 3:
-      slots[0] = {BAND_4, ta};
-      break;
-    default:
-      return;
+    case 0: slots[0] = {BAND_1A, ta}, slots[1] = {BAND_1B, tb}; break;
+    case 1: slots[0] = {BAND_2A, ta}, slots[1] = {BAND_2B, tb}; break;
+    case 2: slots[0] = {BAND_3, ta}; break;
+    case 3: slots[0] = {BAND_4, ta}; break;
+    default: return;
   }
   auto used = [](const Slot& s) { return s.band >= 0 && s.time > 0.0f; };
 

@@ -51,8 +51,8 @@ void FPA__Compute(FPA* fpa, const float* values, int16_t n);
 
 // Uniform and ghost straylight of one channel, for the channel's bands whose
 // integration time (ta for the first band, tb for the second) is above 0.
-void StrayLight__Correction(const StraylightCharacteristic* straylight, int channel,
-                            RowSpan signal, float ta, float tb, const BandTable& bands);
+void StrayLight__Correction(const StraylightCharacteristic* straylight, int channel, RowSpan signal,
+                            float ta, float tb, const BandTable& bands);
 // Refuses, before any measurement of a run with the straylight step on, a
 // ghost that would mirror outside its channel row: one with energy whose
 // Symmetry is not a pixel. SUCCESS when the step is off.

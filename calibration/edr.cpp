@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // One unit of the raw integration time, in seconds.
 constexpr double INTEGRATION_TIME_UNIT = 0.09375;
 // Duration of one earthshine ground pixel, in seconds.
@@ -87,15 +86,12 @@ void EDR__clearHistory(EDR* edr) {
 int16_t GetAverageFactor(int band, int averageMode, IntegrationStatus status) {
   if (averageMode == 0) return 1;
   switch (Band2Channel(band)) {
-    case 1:
-      return status.Channel2 == 1 ? 2 : 1;
+    case 1: return status.Channel2 == 1 ? 2 : 1;
     case 2:
       if (status.Channel3 == 2) return 4;
       return status.Channel3 == 1 ? 2 : 1;
-    case 3:
-      return status.Channel4 == 1 ? 2 : 1;
-    default:
-      return 1;
+    case 3: return status.Channel4 == 1 ? 2 : 1;
+    default: return 1;
   }
 }
 
@@ -119,8 +115,7 @@ FunctionStatus GetBandDataLevel_1_Product(const Config* config, const FSR1* fsr1
     return FATAL;
   }
   auto signal = view.pixels(dr->Signal[static_cast<size_t>(view.channel)]);
-  for (size_t i = 0; i < signal.size(); ++i)
-    signal[i] = static_cast<float>(bandCounts[i]) * factor;
+  for (size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<float>(bandCounts[i]) * factor;
 
   const BDR& raw = dr->BDR[band];
   Band& decoded = dr->Band[band];
@@ -147,8 +142,8 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
     if (selectedAndPresent(config, current, b) && edr->DR.Band[b].IntegrationTime > longest)
       longest = edr->DR.Band[b].IntegrationTime;
   const double T = longest;
-  const auto covered =
-      static_cast<int16_t>(std::trunc(std::max(T - INTEGRATION_TIME_UNIT, 0.0) / GROUND_PIXEL_TIME));
+  const auto covered = static_cast<int16_t>(
+      std::trunc(std::max(T - INTEGRATION_TIME_UNIT, 0.0) / GROUND_PIXEL_TIME));
 
   FunctionStatus result = SUCCESS;
   int first = n - covered;
@@ -284,9 +279,10 @@ FunctionStatus EDR__getSpectrumDataLevel_1_Product(EDR* edr, Grids* grids, const
   }
 
   if (perMeasurementPasses(config)) {
-    edr->BeginTime = edr->HistoryUsed > 0
-                         ? edr->History[static_cast<size_t>(edr->N_PCD_History - edr->HistoryUsed)].UTC
-                         : pixelPar.UTC;
+    edr->BeginTime =
+        edr->HistoryUsed > 0
+            ? edr->History[static_cast<size_t>(edr->N_PCD_History - edr->HistoryUsed)].UTC
+            : pixelPar.UTC;
     edr->EndTime = pixelPar.UTC;
   }
   return SUCCESS;

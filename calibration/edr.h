@@ -22,7 +22,7 @@ struct DR {
   int32_t MeasurementNumber;  // set and advanced by the extraction loop
   int32_t SpareCounter[2];
   int32_t ReflectivityCheck[NUMBER_OF_BANDS];
-  int16_t PMD_Flag[NUMBER_OF_PMDS];  // 0 good, 1 a PMD step failed
+  int16_t PMD_Flag[NUMBER_OF_PMDS];   // 0 good, 1 a PMD step failed
   struct BDR BDR[NUMBER_OF_BANDS];    // raw header of each band's record
   struct Band Band[NUMBER_OF_BANDS];  // decoded header; Data always none
   int32_t BandPresent[NUMBER_OF_BANDS];

@@ -47,8 +47,7 @@ double square(double x) { return x * x; }
 // Detector noise of a pixel whose signal after the pixel gain is s, with the
 // array noise d of the measurement's leakage set.
 float pixelNoise(float s, float d) {
-  const float root =
-      to_single(std::sqrt(s * NOISE_SCALE + square(d * NOISE_SCALE) + NOISE_FLOOR));
+  const float root = to_single(std::sqrt(s * NOISE_SCALE + square(d * NOISE_SCALE) + NOISE_FLOOR));
   return root / static_cast<float>(NOISE_SCALE);
 }
 
@@ -67,10 +66,8 @@ int CalibrationTypeGet(int productType, const int switches[NUMBER_OF_CALIBRATION
       if (b && i) return CALTYPE_SUN_BSDF_RESPONSE;
       if (b) return CALTYPE_SUN_BSDF;
       return i ? CALTYPE_SUN_RESPONSE : CALTYPE_SUN_NOISE;
-    case PRODUCT_MOON:
-      return i ? CALTYPE_RESPONSE : CALTYPE_NOISE;
-    default:
-      return CALTYPE_NONE;
+    case PRODUCT_MOON: return i ? CALTYPE_RESPONSE : CALTYPE_NOISE;
+    default: return CALTYPE_NONE;
   }
 }
 
@@ -92,7 +89,8 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
     if (!bandself[b] || !dr.BandPresent[b]) continue;
     const BandView band = BandView__of(fcd, b);
     const auto ch = static_cast<size_t>(band.channel);
-    const KeyDataCalibrationL1& keyData = fcd->KeyDataCalibrationL1[dr.Band[b].KeyDataCalibrationIndex];
+    const KeyDataCalibrationL1& keyData =
+        fcd->KeyDataCalibrationL1[dr.Band[b].KeyDataCalibrationIndex];
 
     // Polarisation factor and its error over the band.
     DetectorRow factor, factorError;
@@ -100,7 +98,8 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
                                       ? work.band1aRecord
                                       : pixelPar.PolarizationC;
     if (usesPolarizationFactor(type) && validForFactor(record)) {
-      const ConstRowSpan pixelGrid = GridRow(grids, pixelPar.SpectralCalibrationIndex, band.channel);
+      const ConstRowSpan pixelGrid =
+          GridRow(grids, pixelPar.SpectralCalibrationIndex, band.channel);
       DetectorRow scratch;
       const ConstRowSpan eta = ResampledRows__get(
           work.resampled, ResampledKind::Eta, dr.Band[b].KeyDataCalibrationIndex,
@@ -152,24 +151,22 @@ FunctionStatus EDR__CalculateErrors(const int bandself[NUMBER_OF_BANDS],
       const double n = noise, S = s, R = r, B = bsdf, F = factor[p];
       switch (type) {
         case CALTYPE_SUN_NOISE:
-        case CALTYPE_NOISE:
-          dr.Error2[ch][p] = to_single(n / v);
-          break;
+        case CALTYPE_NOISE: dr.Error2[ch][p] = to_single(n / v); break;
         case CALTYPE_SUN_BSDF:
         case CALTYPE_SUN_RESPONSE:
         case CALTYPE_SUN_BSDF_RESPONSE:
-          dr.Error2[ch][p] = to_single(std::sqrt(square(n / (R * B)) +
-                                                 square(S * errorR / (R * R * B)) +
-                                                 square(S * errorB / (R * B * B))));
+          dr.Error2[ch][p] =
+              to_single(std::sqrt(square(n / (R * B)) + square(S * errorR / (R * R * B)) +
+                                  square(S * errorB / (R * B * B))));
           break;
         case CALTYPE_POLARIZATION:
         case CALTYPE_RESPONSE:
         case CALTYPE_POLARIZATION_RESPONSE:
-          dr.Error2[ch][p] = to_single(std::sqrt(square(F * n / R) + square(S * factorError[p] / R) +
-                                                 square(S * F * errorR / (R * R))));
+          dr.Error2[ch][p] =
+              to_single(std::sqrt(square(F * n / R) + square(S * factorError[p] / R) +
+                                  square(S * F * errorR / (R * R))));
           break;
-        default:
-          break;  // no error 2: it keeps its 0
+        default: break;  // no error 2: it keeps its 0
       }
     }
   }

@@ -59,8 +59,8 @@ void IntensityC__ResampleResponse(BandView band, ConstRowSpan referenceGrid,
                  pixelGrid.data(), response.data(), band.first, band.last);
 }
 
-void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse,
-                                ConstRowSpan response, RowSpan signal) {
+void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse, ConstRowSpan response,
+                                RowSpan signal) {
   for (int i = band.first; i <= band.last; ++i) {
     float r = response[i];
     // Where the stored response is zero, a small resampled value is only the

@@ -32,8 +32,8 @@ void IntensityC__ResampleResponse(BandView band, ConstRowSpan referenceGrid,
                                   ConstRowSpan radianceResponse, ConstRowSpan pixelGrid,
                                   RowSpan response);
 // IntensityC__Apply from the response already resampled.
-void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse,
-                                ConstRowSpan response, RowSpan signal);
+void IntensityC__ApplyResampled(BandView band, ConstRowSpan radianceResponse, ConstRowSpan response,
+                                RowSpan signal);
 // signal /= the solar irradiance resampled from the reference grid onto the
 // pixel grid; 0 where the irradiance vanishes.
 void IntensityC__CalculateAlbedo(BandView band, ConstRowSpan irradiance, ConstRowSpan referenceGrid,

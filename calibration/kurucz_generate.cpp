@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     const char* dot = strchr(wavelength, '.');
     if (dot == nullptr || strlen(dot) != 3) return fail("wavelength without two decimals", lineNo);
     long hundredths = strtol(wavelength, nullptr, 10) * 100 + strtol(dot + 1, nullptr, 10);
-    if (!rows.empty() && hundredths != rows.back().hundredths + 1) return fail("rows not 0.01 nm apart", lineNo);
+    if (!rows.empty() && hundredths != rows.back().hundredths + 1)
+      return fail("rows not 0.01 nm apart", lineNo);
     char* end = nullptr;
     errno = 0;
     strtod(value, &end);

@@ -131,9 +131,8 @@ void PolarizationC__Compute(const PolarizationC& record, ConstRowSpan wavelength
     curve.y[m + 2] = curve.y[m + 3] = yLast;
     akima_su(curve.x.data(), curve.y.data(), curve.nodes, curve.a.data(), curve.b.data(),
              curve.c.data(), curve.d.data());
-    if (!akima_po_along(curve.nodes, curve.x.data(), curve.a.data(), curve.b.data(),
-                        curve.c.data(), curve.d.data(), wavelengths.data(), q.data(), band.first,
-                        band.last))
+    if (!akima_po_along(curve.nodes, curve.x.data(), curve.a.data(), curve.b.data(), curve.c.data(),
+                        curve.d.data(), wavelengths.data(), q.data(), band.first, band.last))
       for (int i = band.first; i <= band.last; ++i) q[i] = to_single(curve.at(wavelengths[i]));
 
     if (PolarizationC__isValid(record, SEVENTH_POINT) && PolarizationC__isValid(record, 0)) {

@@ -61,8 +61,7 @@ void PolarizationC__SetBands_for_PMD(int pmd, std::span<int16_t, PMD_WAVELENGTH_
       bands[0] = BAND_3;
       bands[1] = BAND_4;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -317,16 +316,12 @@ FunctionStatus PolarizationC__AdjustGeometry(float a, float b, float c, float r,
 
   double Z = 0.0;
   switch (situation) {
-    case 0:
-      Z = std::acos(cosB * cosDA + sinB * sinDA * cosC) * RADIANS_TO_DEGREES;
-      break;
+    case 0: Z = std::acos(cosB * cosDA + sinB * sinDA * cosC) * RADIANS_TO_DEGREES; break;
     case 1:
       Z = B;
       flag = 1;
       break;
-    case 2:
-      Z = dA;
-      break;
+    case 2: Z = dA; break;
     default:
       Z = 0.0;
       flag = 1;

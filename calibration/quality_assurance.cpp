@@ -51,7 +51,6 @@ bool passesGate(const Config* config, const EDR* edr) {
   return true;
 }
 
-
 // a / b when both are fractional polarisation values in [0, 1], else 0.
 float polarizationRatio(const PolarizationC& record, int a, int b) {
   return PolarizationC__isValid(record, a) && PolarizationC__isValid(record, b)
@@ -127,8 +126,7 @@ void QA__writeHeading(const Config* config, ChainState* state) {
   state->QA_HeaderWritten = 1;
 }
 
-FunctionStatus QA__writeLeakage(Config* config, const EDR* edr, const FCD* fcd,
-                                ChainState* state) {
+FunctionStatus QA__writeLeakage(Config* config, const EDR* edr, const FCD* fcd, ChainState* state) {
   if (config->QA_Stream == nullptr) {
     streamNotOpen("5.2__298");
     return FATAL;
@@ -148,7 +146,8 @@ FunctionStatus QA__writeLeakage(Config* config, const EDR* edr, const FCD* fcd,
     const int span = view.last - view.first;
     if (span < config->qaMeanPixels) config->qaMeanPixels = std::max(span, 1);
     double sum = 0.0;
-    for (int i = 0; i < config->qaMeanPixels; ++i) sum += signalAt(edr, view.channel, view.first + i);
+    for (int i = 0; i < config->qaMeanPixels; ++i)
+      sum += signalAt(edr, view.channel, view.first + i);
     line.Mean[k] = sum / config->qaMeanPixels;
   }
   return SUCCESS;

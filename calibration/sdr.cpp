@@ -18,7 +18,8 @@ constexpr LogSite SDR_LOG{LOG_EXTRACT_DATA, "SDR"};
 // The solar bands of the run, in band order; only valid band numbers.
 std::vector<BandView> solarBands(const Config* config, const FCD* fcd) {
   std::vector<BandView> views;
-  for (int b = std::max(config->SDR_StartBand, 0); b <= config->SDR_EndBand && b < NUMBER_OF_BANDS; ++b)
+  for (int b = std::max(config->SDR_StartBand, 0); b <= config->SDR_EndBand && b < NUMBER_OF_BANDS;
+       ++b)
     views.push_back(BandView__of(fcd, b));
   return views;
 }
@@ -37,7 +38,8 @@ std::vector<BandView> gapsBetweenBands(const Config* config, const FCD* fcd) {
     if (!isSolarBand(config, lower) || !isSolarBand(config, upper)) continue;
     const BandView a = BandView__of(fcd, lower), b = BandView__of(fcd, upper);
     if (a.last + 1 <= b.first - 1)
-      gaps.push_back(BandView{lower, a.channel, static_cast<int16_t>(a.last + 1), static_cast<int16_t>(b.first - 1)});
+      gaps.push_back(BandView{lower, a.channel, static_cast<int16_t>(a.last + 1),
+                              static_cast<int16_t>(b.first - 1)});
   }
   return gaps;
 }
@@ -53,7 +55,8 @@ ChannelSpan channelSpan(const FCD* fcd, int channel) {
 }
 
 bool photonUnits(const Config* config) {
-  for (int s : {CAL_LEAKAGE, CAL_FIXED, CAL_STRAYLIGHT, CAL_NORMALIZE, CAL_INTENSITY, CAL_UNIT_CONVERSION})
+  for (int s :
+       {CAL_LEAKAGE, CAL_FIXED, CAL_STRAYLIGHT, CAL_NORMALIZE, CAL_INTENSITY, CAL_UNIT_CONVERSION})
     if (config->calibrationFilter[s] == 0) return false;
   return true;
 }
@@ -82,13 +85,15 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
   // The static read keeps the index within the sets.
   const SpectralC* set = &fcd->SpectralC[fcd->SpectralCalibrationIndex];
   for (const BandView& v : pixels)
-    SpectralC__apply(set, static_cast<ScienceData_e>(v.band), (*wavelengths)[v.channel].data(), v.first, v.last);
+    SpectralC__apply(set, static_cast<ScienceData_e>(v.band), (*wavelengths)[v.channel].data(),
+                     v.first, v.last);
 
   if (config->correctDegradationFlag == 1) {
     for (const BandView& v : pixels) {
-      if (DegradationParameter__Apply(parameters, v, (*wavelengths)[v.channel],
-                                      RowSpan(intensity.SunMeanReference[v.channel], PIXELS_PER_CHANNEL),
-                                      &date) != SUCCESS) {
+      if (DegradationParameter__Apply(
+              parameters, v, (*wavelengths)[v.channel],
+              RowSpan(intensity.SunMeanReference[v.channel], PIXELS_PER_CHANNEL),
+              &date) != SUCCESS) {
         SDR_LOG.fatal("5.3__430", KIND_NONE, "Error while correcting mean sun degradation");
         return FATAL;
       }
@@ -103,7 +108,8 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
                            RowSpan(intensity.SunMeanReference[v.channel], PIXELS_PER_CHANNEL),
                            (*wavelengths)[v.channel]);
   }
-  for (const BandView& v : pixels) IntensityC__CalculateSunCalibrated(&intensity, v, sdr->Irradiance[v.channel]);
+  for (const BandView& v : pixels)
+    IntensityC__CalculateSunCalibrated(&intensity, v, sdr->Irradiance[v.channel]);
   if (photonUnits(config)) {
     for (const BandView& v : pixels) {
       DetectorRow& irradiance = sdr->Irradiance[v.channel];
@@ -122,14 +128,17 @@ FunctionStatus SDR__init(SDR* sdr, DetectorRows* wavelengths, const Config* conf
       // Windows of one length share their plans over the four channels.
       TransformPlans plans;
       for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
-        status[c] = Spectrum__wavelengthCalibration(&measured[c], c, reference[c], &results, &plans);
+        status[c] =
+            Spectrum__wavelengthCalibration(&measured[c], c, reference[c], &results, &plans);
     }
     if (config->calFileFlag != 0 && config->FCD_DumpStream != nullptr)
       SDR__Show_XCorr(config->FCD_DumpStream, &results);
     for (const BandView& v : bands) {
       const int c = v.channel;
       if (!SDR__appliesWavelengthCorrection(status[c], results.spectralError[c])) continue;
-      for (float& w : v.pixels((*wavelengths)[c])) w = to_single(w - Spectrum__EvalPolynom_d(w, results.coefficient[c], MAX_SHIFT_COEFFICIENTS));
+      for (float& w : v.pixels((*wavelengths)[c]))
+        w = to_single(w -
+                      Spectrum__EvalPolynom_d(w, results.coefficient[c], MAX_SHIFT_COEFFICIENTS));
     }
     SDR__Delete_XCorr(measured, reference);
   }
@@ -157,7 +166,8 @@ FunctionStatus SDR__Init_XCorr(const DetectorRows* wavelengths, const FCD* fcd, 
       Spectrum& m = measured[c];
       m = Spectrum{};
       if (span.last >= span.first) {
-        const auto from = static_cast<std::ptrdiff_t>(span.first), to = static_cast<std::ptrdiff_t>(span.last) + 1;
+        const auto from = static_cast<std::ptrdiff_t>(span.first),
+                   to = static_cast<std::ptrdiff_t>(span.last) + 1;
         m.re.assign(sdr->Irradiance[c].begin() + from, sdr->Irradiance[c].begin() + to);
         m.grid.assign((*wavelengths)[c].begin() + from, (*wavelengths)[c].begin() + to);
       }
@@ -194,7 +204,7 @@ FunctionStatus SDR__Delete_XCorr(Spectrum measured[NUMBER_OF_CHANNELS],
 }
 
 FunctionStatus SDR__Show_XCorr(FILE* stream, const WavelengthCalibrationResults* results) {
-  auto rows = [&](const double (*values)[MAX_SHIFT_COEFFICIENTS]) {
+  auto rows = [&](const double(*values)[MAX_SHIFT_COEFFICIENTS]) {
     for (int k = 0; k < MAX_SHIFT_COEFFICIENTS; ++k) {
       for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) fprintf(stream, "\t%e", values[c][k]);
       fputs("\n", stream);

@@ -29,9 +29,7 @@ size_t count(const Spectrum* s) {
   return s->numberOfValues > 0 ? static_cast<size_t>(s->numberOfValues) : 0;
 }
 
-bool hasUsableGrid(const Spectrum* s) {
-  return s->hasGrid == 1 && s->grid.size() == count(s);
-}
+bool hasUsableGrid(const Spectrum* s) { return s->hasGrid == 1 && s->grid.size() == count(s); }
 
 std::vector<float> slice(const std::vector<float>& from, size_t first, size_t n) {
   return std::vector<float>(from.begin() + static_cast<std::ptrdiff_t>(first),
@@ -244,7 +242,8 @@ FunctionStatus continuumCorrection(Spectrum* s, int degree, PolynomialFit& fit) 
   for (size_t i = 0; i < count(s); ++i) {
     const double lambda = s->grid[i];
     float continuum = 0.0f;
-    for (int k = 0; k < ma; ++k) continuum = continuum + to_single(c[static_cast<size_t>(k)] * power(lambda, k));
+    for (int k = 0; k < ma; ++k)
+      continuum = continuum + to_single(c[static_cast<size_t>(k)] * power(lambda, k));
     s->re[i] = s->re[i] - continuum;
     if (hasIm(s)) s->im[i] = s->im[i] - continuum;
   }
@@ -347,7 +346,8 @@ bool hasAnyValues(const Spectrum* s) { return !s->re.empty() || hasIm(s); }
 }  // namespace
 
 FunctionStatus Spectrum__complexMultiply(Spectrum* a, const Spectrum* b) {
-  if (a->numberOfValues != b->numberOfValues || (!hasAnyValues(a) && !hasAnyValues(b))) return FATAL;
+  if (a->numberOfValues != b->numberOfValues || (!hasAnyValues(a) && !hasAnyValues(b)))
+    return FATAL;
   multiply(a, b, a);
   return SUCCESS;
 }
@@ -362,7 +362,7 @@ FunctionStatus Spectrum__complexMultiplication(const Spectrum* a, const Spectrum
 }
 
 FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm,
-                                       TransformPlans* plans) {
+                                        TransformPlans* plans) {
   if ((a->constantSamplingInterval != 1 && b->constantSamplingInterval != 1) ||
       a->numberOfValues != b->numberOfValues || (!hasAnyValues(a) && !hasAnyValues(b)))
     return FATAL;
@@ -403,14 +403,16 @@ FunctionStatus Spectrum__findShiftAndPeak(const Spectrum* s, float* shift, float
   if (!(sumq > 0.0f)) return FATAL;
   const float c = sumiq / sumq;
   *peak = p;
-  *shift = (static_cast<float>(b - n / 2) + (c - static_cast<float>(b))) * (s->grid[1] - s->grid[0]);
+  *shift =
+      (static_cast<float>(b - n / 2) + (c - static_cast<float>(b))) * (s->grid[1] - s->grid[0]);
   return SUCCESS;
 }
 
 FunctionStatus Spectrum__crossCorrelationError(const Spectrum* s, float shift, float peak, float F,
                                                float* error) {
   const int n = s->numberOfValues;
-  if (!hasUsableGrid(s) || s->constantSamplingInterval != 1 || n <= 1 || s->re.empty()) return FATAL;
+  if (!hasUsableGrid(s) || s->constantSamplingInterval != 1 || n <= 1 || s->re.empty())
+    return FATAL;
   if (n < kMinAkimaSamples || n > kMaxAkimaSamples) return FATAL;
   const size_t size = static_cast<size_t>(n);
   const float delta = s->grid[1] - s->grid[0];
@@ -475,7 +477,8 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
     return status;
   }
   float F = 0.0f;
-  status = Spectrum__resampleSpline(S, T->grid.data(), T->numberOfValues, T->constantSamplingInterval, &F);
+  status = Spectrum__resampleSpline(S, T->grid.data(), T->numberOfValues,
+                                    T->constantSamplingInterval, &F);
   if (status != SUCCESS) {
     SKARV_LOG.message("1.4__2220", status, KIND_NONE, "Cannot Resample Sun Spectrum");
     return status;
@@ -537,7 +540,8 @@ FunctionStatus Spectrum__wavelengthCalibrateWindow(Spectrum* S, Spectrum* T, int
     return status;
   }
   float windowError = 0.0f;
-  if ((status = Spectrum__crossCorrelationError(S, windowShift, peak, F, &windowError)) != SUCCESS) {
+  if ((status = Spectrum__crossCorrelationError(S, windowShift, peak, F, &windowError)) !=
+      SUCCESS) {
     SKARV_LOG.message("1.4__2389", status, KIND_NONE, "Cannot calculate Cross Correlation Error");
     return status;
   }

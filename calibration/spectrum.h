@@ -44,7 +44,7 @@ FunctionStatus Spectrum__write(const Spectrum* s, FILE* stream);
 
 int32_t Spectrum__getNumberOfValues(const Spectrum* s);
 float* Spectrum__getRePtr(Spectrum* s);
-float* Spectrum__getImPtr(Spectrum* s);  // nullptr without an imaginary part
+float* Spectrum__getImPtr(Spectrum* s);    // nullptr without an imaginary part
 float* Spectrum__getGridPtr(Spectrum* s);  // nullptr without a grid
 int32_t Spectrum__hasGrid(const Spectrum* s);
 int32_t Spectrum__hasConstantSamplingInterval(const Spectrum* s);
@@ -94,7 +94,7 @@ FunctionStatus Spectrum__complexMultiplication(const Spectrum* a, const Spectrum
 // conjugated: a becomes their circular correlation divided by n * norm,
 // lag 0 at index n / 2.
 FunctionStatus Spectrum__crossCorrelate(Spectrum* a, const Spectrum* b, float norm,
-                                       TransformPlans* plans = nullptr);
+                                        TransformPlans* plans = nullptr);
 // Shift (nm) of the correlation's centroid from index n / 2, and its peak.
 FunctionStatus Spectrum__findShiftAndPeak(const Spectrum* s, float* shift, float* peak);
 // Error of the shift from the asymmetry of the correlation about it.

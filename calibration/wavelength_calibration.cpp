@@ -17,7 +17,8 @@ const int TEMPLATE_BORDERS[TEMPLATE_SEGMENTS] = {348, 649, 1023};
 const int START_PIXEL[NUMBER_OF_CHANNELS][MAX_WINDOWS] = {
     {81, 84, 180, 183, 195, 294, 297, 300, 408, 411, 531, 534},
     {43, 70, 199, 202, 226, 253, 394, 397, 502, 505, 523, 526, 703, 706, 730, 757},
-    {135, 150, 152, 155, 220, 355, 412, 436, 439, 472, 591, 599, 658, 660, 765, 768, 824, 827, 915, 918},
+    {135, 150, 152, 155, 220, 355, 412, 436, 439, 472,
+     591, 599, 658, 660, 765, 768, 824, 827, 915, 918},
     {151, 157, 234, 255, 350, 352, 378, 425, 597, 599, 755, 758, 779, 782, 902, 907},
 };
 
@@ -56,8 +57,8 @@ FunctionStatus Spectrum__GetTemplateFileNumber(int sp, int channel, int* segment
   return SUCCESS;
 }
 
-int Spectrum__GetTemplateWindowSize(const Spectrum* measured, const Spectrum* segment, int sp, int k,
-                                    int margin, Spectrum* window) {
+int Spectrum__GetTemplateWindowSize(const Spectrum* measured, const Spectrum* segment, int sp,
+                                    int k, int margin, Spectrum* window) {
   if (segment->grid.empty() || sp < 0 || k < 0 ||
       static_cast<size_t>(sp) + static_cast<size_t>(k) >= measured->grid.size())
     return 0;
@@ -85,14 +86,16 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
   for (int s = 0; s < TEMPLATE_SEGMENTS; ++s)
     if (templates[s].constantSamplingInterval != 1) return FATAL;
 
-  float shift[MAX_WINDOWS] = {}, error[MAX_WINDOWS] = {}, centre[MAX_WINDOWS] = {}, step[MAX_WINDOWS] = {};
+  float shift[MAX_WINDOWS] = {}, error[MAX_WINDOWS] = {}, centre[MAX_WINDOWS] = {},
+        step[MAX_WINDOWS] = {};
   int segment = 0;
   for (int j = 0; j < windows; ++j) {
     const int sp = START_PIXEL[channel][j];
     if (sp == 0) return ERROR;
     // The whole window must lie inside the measured span before any of its
     // wavelengths is read.
-    if (measured->hasGrid != 1 || static_cast<size_t>(sp) + static_cast<size_t>(ws) > measured->grid.size() ||
+    if (measured->hasGrid != 1 ||
+        static_cast<size_t>(sp) + static_cast<size_t>(ws) > measured->grid.size() ||
         sp + ws > measured->numberOfValues) {
       SKARV_LOG.fatal("1.4__1625", KIND_NONE, "Cannot cut Window out of Sun Spectrum");
       return FATAL;
@@ -101,14 +104,16 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
     step[j] = measured->grid[static_cast<size_t>(sp) + 1] - measured->grid[static_cast<size_t>(sp)];
     Spectrum__GetTemplateFileNumber(sp, channel, &segment);
     Spectrum templateWindow, measuredWindow;
-    Spectrum__GetTemplateWindowSize(measured, &templates[segment], sp, ws - 1, a * 3 / 2, &templateWindow);
+    Spectrum__GetTemplateWindowSize(measured, &templates[segment], sp, ws - 1, a * 3 / 2,
+                                    &templateWindow);
     FunctionStatus status = Spectrum__cutWindow(measured, sp, sp + ws, &measuredWindow);
     if (status != SUCCESS) {
       SKARV_LOG.message("1.4__1625", status, KIND_NONE, "Cannot cut Window out of Sun Spectrum");
       return status;
     }
-    status = Spectrum__wavelengthCalibrateWindow(&measuredWindow, &templateWindow, a, CONTINUUM_DEGREE,
-                                                 &shift[j], &error[j], &centre[j], plans);
+    status =
+        Spectrum__wavelengthCalibrateWindow(&measuredWindow, &templateWindow, a, CONTINUUM_DEGREE,
+                                            &shift[j], &error[j], &centre[j], plans);
     if (status != SUCCESS) {
       SKARV_LOG.message("1.4__1636", status, KIND_NONE, "Cross Correlation failed");
       return status;
@@ -116,8 +121,8 @@ FunctionStatus Spectrum__wavelengthCalibration(const Spectrum* measured, int cha
     Spectrum__destructor(&measuredWindow);
     Spectrum__destructor(&templateWindow);
   }
-  const FunctionStatus status =
-      Spectrum__fitWavelengthCalibrationResults(results, shift, error, centre, step, channel, windows);
+  const FunctionStatus status = Spectrum__fitWavelengthCalibrationResults(
+      results, shift, error, centre, step, channel, windows);
   if (status != SUCCESS) {
     SKARV_LOG.message("1.4__1658", status, KIND_NONE, "Cannot calculate Polynom");
     return status;
@@ -153,7 +158,8 @@ FunctionStatus Spectrum__fitWavelengthCalibrationResults(WavelengthCalibrationRe
   const int16_t n = static_cast<int16_t>(m), nc = static_cast<int16_t>(ma);
   Vector x = vector__new(1, n), y = vector__new(1, n), sigma = vector__new(1, n);
   Vector c = vector__new(1, nc), w = vector__new(1, nc);
-  Matrix u = matrix__new(1, n, 1, nc), v = matrix__new(1, nc, 1, nc), covariance = matrix__new(1, nc, 1, nc);
+  Matrix u = matrix__new(1, n, 1, nc), v = matrix__new(1, nc, 1, nc),
+         covariance = matrix__new(1, nc, 1, nc);
   for (int i = 1; i <= m; ++i) {
     x[i] = (static_cast<double>(keptCentre[i - 1]) - 500.0) / 5000.0;
     y[i] = keptShift[i - 1];

@@ -52,8 +52,8 @@ FunctionStatus Spectrum__GetTemplateFileNumber(int sp, int channel, int* segment
 // Cuts the template samples covering measured samples sp..sp + k, widened
 // by `margin` samples on each side, into `window` (left as it was when that
 // reaches outside the segment); returns the number of samples asked for.
-int Spectrum__GetTemplateWindowSize(const Spectrum* measured, const Spectrum* segment, int sp, int k,
-                                    int margin, Spectrum* window);
+int Spectrum__GetTemplateWindowSize(const Spectrum* measured, const Spectrum* segment, int sp,
+                                    int k, int margin, Spectrum* window);
 // Rejects implausible windows and fits the shift polynomial of the channel.
 FunctionStatus Spectrum__fitWavelengthCalibrationResults(WavelengthCalibrationResults* results,
                                                          const float* shift, const float* error,

@@ -25,9 +25,7 @@ void Filter__setDefaultValues(Config* c, int productType) {
 
   for (int& on : c->calibrationFilter) on = 1;
   switch (productType) {
-    case PRODUCT_EARTHSHINE:
-      c->calibrationFilter[CAL_BSDF] = 0;
-      break;
+    case PRODUCT_EARTHSHINE: c->calibrationFilter[CAL_BSDF] = 0; break;
     case PRODUCT_SUN:
       c->calibrationFilter[CAL_POLARIZATION] = 0;
       c->calibrationFilter[CAL_FPA] = 0;
@@ -38,8 +36,7 @@ void Filter__setDefaultValues(Config* c, int productType) {
       c->calibrationFilter[CAL_FPA] = 0;
       c->calibrationFilter[CAL_BSDF] = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) c->bandself[b] = b <= BAND_4 ? 1 : 0;
@@ -71,8 +68,7 @@ void Filter__show(const Config* c, FILE* s) {
   fprintf(s, "QA infoFlag            : %d\n", c->qaInfoFlag);
   fprintf(s, "Top left coord         : %f %f\n", static_cast<double>(c->topLeftCoord.latitude),
           static_cast<double>(c->topLeftCoord.longitude));
-  fprintf(s, "Bottom right coord     : %f %f\n",
-          static_cast<double>(c->bottomRightCoord.latitude),
+  fprintf(s, "Bottom right coord     : %f %f\n", static_cast<double>(c->bottomRightCoord.latitude),
           static_cast<double>(c->bottomRightCoord.longitude));
   fprintf(s, "pixelStart             : %d\n", c->pixelStart);
   fprintf(s, "pixelStop              : %d\n", c->pixelStop);

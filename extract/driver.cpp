@@ -148,15 +148,15 @@ FunctionStatus openSideFiles(Config* config, const Level_1_Product* product, Sid
   config->xCD_DumpStream = nullptr;
   if (config->calFileFlag) {
     names->fcd = strfmt("%s.%s", config->outputFilename, "fcd");
-    if (openSideFile(config, names->fcd, "wb", &config->FCD_DumpStream, "5.7__1302",
-                     "5.7__1314") != SUCCESS)
+    if (openSideFile(config, names->fcd, "wb", &config->FCD_DumpStream, "5.7__1302", "5.7__1314") !=
+        SUCCESS)
       return FATAL;
     FCD__show(&product->FCD, config->FCD_DumpStream, 0);
     // The parser never lets -w come with a listing, so the type is one of
     // the three spectra here.
     Config__getXcdFilename(config, &names->xcd);
-    if (openSideFile(config, names->xcd, "wb", &config->xCD_DumpStream, "5.7__1335",
-                     "5.7__1347") != SUCCESS)
+    if (openSideFile(config, names->xcd, "wb", &config->xCD_DumpStream, "5.7__1335", "5.7__1347") !=
+        SUCCESS)
       return FATAL;
   }
   return SUCCESS;
@@ -219,8 +219,7 @@ FunctionStatus work(Config* config, Level_1_Product* product, int type, int conv
   switch (type) {
     case PRODUCT_EARTHSHINE:
     case PRODUCT_SUN:
-    case PRODUCT_MOON:
-      return extractSpectra(config, product, type, convert, flags);
+    case PRODUCT_MOON: return extractSpectra(config, product, type, convert, flags);
     case PRODUCT_INFO:
       if (Level_1_Product__showExtractInfo(product, stdout, config->Level_1_ProductStream,
                                            convert) != SUCCESS) {
@@ -228,10 +227,8 @@ FunctionStatus work(Config* config, Level_1_Product* product, int type, int conv
         return FATAL;
       }
       return SUCCESS;
-    case PRODUCT_GEOLOCATION:
-      return geolocationListing(config, product, convert);
-    default:
-      return SUCCESS;  // no work
+    case PRODUCT_GEOLOCATION: return geolocationListing(config, product, convert);
+    default: return SUCCESS;  // no work
   }
 }
 

@@ -143,8 +143,8 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
   return SUCCESS;
 }
 
-FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config,
-                          const FCD* fcd, GroupLine* line, ChainState* state) {
+FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config, const FCD* fcd,
+                          GroupLine* line, ChainState* state) {
   if (config->QA_Stream && config->qaInfoFlag) return QA__writeEDR(config, edr, state);
   int kind = 0;
   if (AuxiliaryParameter__getPixelKind(&edr->PixelPar.AuxiliaryParameter, &kind) != SUCCESS)
@@ -295,8 +295,8 @@ FunctionStatus GeolocationC__write(const GeolocationC* geo, FILE* stream) {
   TextOut__text(&out, text);
   TextOut__char(&out, '\n');
   // Per angle set its three points: "%6.2f %5.2f" each, blank between.
-  for (const ZenithAzimuth* set : {geo->NorthSunAngle, geo->NorthLoS_Angle,
-                                   geo->SpacecraftSunAngle, geo->SpacecraftLoS_Angle}) {
+  for (const ZenithAzimuth* set : {geo->NorthSunAngle, geo->NorthLoS_Angle, geo->SpacecraftSunAngle,
+                                   geo->SpacecraftLoS_Angle}) {
     for (int k = 0; k < 3; ++k) {
       if (k > 0) TextOut__char(&out, ' ');
       TextOut__fixed(&out, set[k].Zenith, 6, 2, Pad::Blanks);

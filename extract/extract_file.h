@@ -25,11 +25,11 @@
 // in the extract stream, how wide its first count was, and the parameter
 // blocks written since the pass began. The loop owns one per pass.
 struct GroupLine {
-  bool written;     // a group line was written in this pass
-  off_t position;   // where it starts; -1 when the stream has no position
-  int firstCount;   // the count the first line printed
-  int width;        // its number of characters, at least 4
-  int blocks;       // parameter blocks written in this pass, history blocks included
+  bool written;    // a group line was written in this pass
+  off_t position;  // where it starts; -1 when the stream has no position
+  int firstCount;  // the count the first line printed
+  int width;       // its number of characters, at least 4
+  int blocks;      // parameter blocks written in this pass, history blocks included
 };
 
 // The state at the start of a pass: no line, nothing written.
@@ -50,8 +50,8 @@ FunctionStatus EPS__Write(const Config* config, const EDR* edr, int final, Group
 // The blocks of one processed measurement whose ground-pixel kind passes the
 // -x filter, each parameter block counted in line; in the quality-assurance
 // mode its table line instead, with the run's chain state.
-FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config,
-                          const FCD* fcd, GroupLine* line, ChainState* state);
+FunctionStatus EDR__write(const EDR* edr, const Grids* grids, const Config* config, const FCD* fcd,
+                          GroupLine* line, ChainState* state);
 
 // The history blocks (split modes) and the measurement's parameter and PMD
 // blocks.

@@ -39,10 +39,14 @@ FunctionStatus Filter__writeExtractHeader(const Config* c, FILE* s, int productT
   static const struct {
     int index;
     const char* word;
-  } names[] = {{CAL_LEAKAGE, "Leakage "},       {CAL_FPA, "FPA "},
-               {CAL_FIXED, "Fixed "},           {CAL_STRAYLIGHT, "Straylight "},
-               {CAL_NORMALIZE, "Normalize "},   {CAL_POLARIZATION, "Polarization "},
-               {CAL_BSDF, "BSDF "},             {CAL_INTENSITY, "Intensity "},
+  } names[] = {{CAL_LEAKAGE, "Leakage "},
+               {CAL_FPA, "FPA "},
+               {CAL_FIXED, "Fixed "},
+               {CAL_STRAYLIGHT, "Straylight "},
+               {CAL_NORMALIZE, "Normalize "},
+               {CAL_POLARIZATION, "Polarization "},
+               {CAL_BSDF, "BSDF "},
+               {CAL_INTENSITY, "Intensity "},
                {CAL_UNIT_CONVERSION, "Unit_Conversion "}};
   for (const auto& n : names)
     if (c->calibrationFilter[n.index]) fputs(n.word, s);

@@ -232,8 +232,9 @@ FunctionStatus writeSolarParts(Run& run, FILE* stream, const char* sfsId, const 
   const Config* c = run.config;
   makePart(&run.sfs, [&](FILE* s) { return SFS__Write(s, c, &run.fcd()); });
   if (copyPart(run.sfs, stream, SFS_LINE, sfsId, sfsText) != SUCCESS) return FATAL;
-  makePart(&run.solar,
-           [&](FILE* s) { return SDR__write(run.sdr.get(), run.wavelengths.get(), s, c, &run.fcd()); });
+  makePart(&run.solar, [&](FILE* s) {
+    return SDR__write(run.sdr.get(), run.wavelengths.get(), s, c, &run.fcd());
+  });
   return copyPart(run.solar, stream, SDR_LINE, sdrId, sdrText);
 }
 
@@ -241,13 +242,15 @@ FunctionStatus writeHeaderBlock(Run& run) {
   Config* c = run.config;
   FILE* stream = c->Extract_1_ProductStream;
   makePart(&run.header, [&](FILE* s) { return Filter__writeExtractHeader(c, s, c->ProductType); });
-  makePart(&run.pir, [&](FILE* s) { return PIR__writeExtractLevel_1_Product(run.product->PIR, s); });
+  makePart(&run.pir,
+           [&](FILE* s) { return PIR__writeExtractLevel_1_Product(run.product->PIR, s); });
   makePart(&run.tyr, [&](FILE* s) { return SPH1__showTYRInformation(&run.product->SPH1, s); });
   if (copyPart(run.header, stream, NO_WRITER_LINE, "5.7__1923",
                "Extract Header in extract level 1 product") != SUCCESS ||
-      copyPart(run.pir, stream, PIR_LINE, "5.7__1938", "PIR in extract level 1 product") != SUCCESS ||
-      copyPart(run.tyr, stream, TYR_LINE, "5.7__1953", "TYR Information in extract level 1 product") !=
-          SUCCESS)
+      copyPart(run.pir, stream, PIR_LINE, "5.7__1938", "PIR in extract level 1 product") !=
+          SUCCESS ||
+      copyPart(run.tyr, stream, TYR_LINE, "5.7__1953",
+               "TYR Information in extract level 1 product") != SUCCESS)
     return FATAL;
   if (!c->noSunFlag)
     return writeSolarParts(run, stream, "5.7__1973", "SFS in extract level 1 product", "5.7__1989",

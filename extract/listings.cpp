@@ -6,8 +6,8 @@
 #include "extract/selection.h"
 #include "product/level_1_product.h"
 #include "product/measurement.h"
-#include "product/pixel_par.h"
 #include "product/pir_fsr1.h"
+#include "product/pixel_par.h"
 #include "support/log.h"
 #include "support/text.h"
 #include "support/utc.h"
@@ -107,8 +107,8 @@ FunctionStatus Level_1_Product__showExtractInfo(const Level_1_Product* product, 
   const RegionText texts[3] = {
       {"Earth", "Number of Earthshine Measurement Pixels", "5.2__271",
        "time range of PCD from Level 1 Product file", "5.2__286", "5.2__294"},
-      {"Sun", "Number of Sun Measurements", "5.2__320", "time range of SCD from Level 1 Product file",
-       "5.2__335", "5.2__343"},
+      {"Sun", "Number of Sun Measurements", "5.2__320",
+       "time range of SCD from Level 1 Product file", "5.2__335", "5.2__343"},
       {"Moon", "Number of Moon Measurements", "5.2__370",
        "time range of MCD from Level 1 Product file", "5.2__385", "5.2__393"},
   };
@@ -130,9 +130,10 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
                                           int productType, int convert) {
   FunctionStatus status = SUCCESS;
   const StateVectorC& sv = sph1->TYR_PropagatorState.StateVectorC;
-  fprintf(out,
-          "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  "
-          "(dx/dt, dy/dt, dz/dt)\n");
+  fprintf(
+      out,
+      "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  "
+      "(dx/dt, dy/dt, dz/dt)\n");
   char text[UTC_TEXT_SIZE];
   if (!UTC__timeText(sv.UTC, text, MissingTimeText::Empty)) {
     CONFIG_LOG.error("5.7__2366", KIND_NONE,
@@ -143,7 +144,9 @@ FunctionStatus Config__extractGLRInfoShow(FILE* out, const Config* config, const
           sv.Position[0], sv.Position[1], sv.Position[2], sv.Velocity[0], sv.Velocity[1],
           sv.Velocity[2]);
   fprintf(out, "\n");
-  fprintf(out, "Geolocation Information: SubsetCounter, 4 Corner and Center Coordinates (Lat., Long.)\n");
+  fprintf(
+      out,
+      "Geolocation Information: SubsetCounter, 4 Corner and Center Coordinates (Lat., Long.)\n");
 
   for (int i = config->FirstMeasPixel;
        i <= config->LastMeasPixel && (status == SUCCESS || status == WARNING); ++i) {

@@ -120,8 +120,9 @@ struct Parser {
 
   void jumpCheck() {
     if (c->pixelStart >= c->pixelStop)
-      reject("Please process at least two pixels for jump correction (previous PMD readouts "
-             "needed)\n");
+      reject(
+          "Please process at least two pixels for jump correction (previous PMD readouts "
+          "needed)\n");
   }
 
   void optionA() {
@@ -188,9 +189,9 @@ struct Parser {
 
   void optionI() {
     if (bandGiven || c->pixelFlag || c->timeFlag || c->regionFlag || calGiven || kindGiven ||
-        c->albedoFlag || c->radianceJumpFlag || c->correctDegradationFlag ||
-        c->correct_BSDF_Flag || c->splitFlag || c->noSunFlag || c->calFileFlag || c->sunFlag ||
-        c->moonFlag || c->qaInfoFlag)
+        c->albedoFlag || c->radianceJumpFlag || c->correctDegradationFlag || c->correct_BSDF_Flag ||
+        c->splitFlag || c->noSunFlag || c->calFileFlag || c->sunFlag || c->moonFlag ||
+        c->qaInfoFlag)
       reject(strfmt("%s: option -i is incompatible with the other ones\n", prog));
     c->infoFlag = 1;
   }
@@ -502,30 +503,36 @@ void Filter__printUsage(const char* p) {
   fputs("i display general product information\n", s);
   fputs("g display geolocation information\n", s);
   fputs("q display selected information\n", s);
-  fputs("b extract bands selected (b_filter = \"BBBBBBBBBB\" one \"B\" for band 1A, 1B,\n  2A, "
-        "2B, 3, 4, blind 1a, straylight 1a, 1b and 2a, where B='y' or B='n')\n",
-        s);
+  fputs(
+      "b extract bands selected (b_filter = \"BBBBBBBBBB\" one \"B\" for band 1A, 1B,\n  2A, "
+      "2B, 3, 4, blind 1a, straylight 1a, 1b and 2a, where B='y' or B='n')\n",
+      s);
   fputs("p extract ground pixels between p1 and p2 (from 1 to number of pixels)\n", s);
-  fputs("r extract ground pixels between corners upper left\n  and lower right (lat long in "
-        "degrees)\n",
-        s);
+  fputs(
+      "r extract ground pixels between corners upper left\n  and lower right (lat long in "
+      "degrees)\n",
+      s);
   fputs("t extract ground pixels between t1 and t2 (format DD-MMM-YYYY_HH:MM:SS.m)\n", s);
-  fputs("c apply the calibration parameters selected (c_filter = \"LAFSNPIU\" for\n  earthshine, "
-        "\"LAFSNBIU\" for sun packages or \"LAFSNIU\" for moon packages;\n  where: L=Leakage, "
-        "A=FPA, F=Fixed, S=Straylight, N=Normalize, B=BSDF,\n  P=Polarization, I=Intensity, "
-        "U=Unit_Conversion)\n",
-        s);
-  fputs("x extract specific ground pixels (x_filter = \"XXXX\" one \"X\" for east,\n  center, west "
-        "and back scan pixel, where X='y' or X='n')\n",
-        s);
+  fputs(
+      "c apply the calibration parameters selected (c_filter = \"LAFSNPIU\" for\n  earthshine, "
+      "\"LAFSNBIU\" for sun packages or \"LAFSNIU\" for moon packages;\n  where: L=Leakage, "
+      "A=FPA, F=Fixed, S=Straylight, N=Normalize, B=BSDF,\n  P=Polarization, I=Intensity, "
+      "U=Unit_Conversion)\n",
+      s);
+  fputs(
+      "x extract specific ground pixels (x_filter = \"XXXX\" one \"X\" for east,\n  center, west "
+      "and back scan pixel, where X='y' or X='n')\n",
+      s);
   fputs("a compute albedos instead of radiances\n", s);
   fputs("j correct radiance jumps\n", s);
-  fputs("d divide (split) output creating one file for each ground pixel\n  containing the sun- "
-        "and earthshine-spectrum\n",
-        s);
-  fputs("n divide (split) output creating one file without sun\n  spectrum for each ground pixel "
-        "plus only one file with sun spectrum\n",
-        s);
+  fputs(
+      "d divide (split) output creating one file for each ground pixel\n  containing the sun- "
+      "and earthshine-spectrum\n",
+      s);
+  fputs(
+      "n divide (split) output creating one file without sun\n  spectrum for each ground pixel "
+      "plus only one file with sun spectrum\n",
+      s);
   fputs("w write the calibration data records (FCD and PCDs) in a file\n", s);
   fputs("s extract sun packages\n", s);
   fputs("m extract moon packages\n", s);

@@ -1,8 +1,8 @@
 #include "extract/out_of_memory.h"
 
-#include <fftw.h>
-
 #include <cstring>
+
+#include <fftw.h>
 
 #include "support/log.h"
 #include "support/status.h"

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 constexpr LogSite CONFIG_LOG{LOG_EXTRACT_DATA, "Config"};
 constexpr LogSite PCD_LOG{LOG_EXTRACT_DATA, "PCD"};
 
@@ -61,17 +60,17 @@ FunctionStatus selectByTime(Config* c, ReadTimeCallback readTime, int16_t count,
       strfmt("valid time range is %s to %s", UTC__timeText(c->TimeFirstPCD).c_str(),
              UTC__timeText(c->TimeLastPCD).c_str());
   if (UTC_Comp('<', c->timeStop, c->TimeFirstPCD)) {
-    CONFIG_LOG.fatal(
-        "5.7__415", KIND_NONE,
-        strfmt("Stop Time %s out of range of Level 1 Product Data", UTC__timeText(c->timeStop).c_str()),
-        range);
+    CONFIG_LOG.fatal("5.7__415", KIND_NONE,
+                     strfmt("Stop Time %s out of range of Level 1 Product Data",
+                            UTC__timeText(c->timeStop).c_str()),
+                     range);
     return FATAL;
   }
   if (UTC_Comp('>', c->timeStart, c->TimeLastPCD)) {
-    CONFIG_LOG.fatal(
-        "5.7__430", KIND_NONE,
-        strfmt("Start Time %s out of range of Level 1 Product Data", UTC__timeText(c->timeStart).c_str()),
-        range);
+    CONFIG_LOG.fatal("5.7__430", KIND_NONE,
+                     strfmt("Start Time %s out of range of Level 1 Product Data",
+                            UTC__timeText(c->timeStart).c_str()),
+                     range);
     return FATAL;
   }
   c->BeginTime = UTC_Comp('<', c->timeStart, c->TimeFirstPCD) ? c->TimeFirstPCD : c->timeStart;
@@ -239,11 +238,12 @@ FunctionStatus Config__init(Config* c, int type, ReadTimeCallback readTime, off_
 FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t regionStart,
                                int16_t count, int32_t recordSize, UTC target, int startIndex,
                                int* foundIndex, UTC* foundTime, int convert) {
-  const std::string notRead = strfmt("the PCD or SMCD of the given time %s from the Level 1 Product",
-                                     UTC__timeText(target).c_str());
+  const std::string notRead =
+      strfmt("the PCD or SMCD of the given time %s from the Level 1 Product",
+             UTC__timeText(target).c_str());
   UTC current;
-  if (readTime(stream, recordPos(regionStart, recordSize, startIndex), recordSize, &current, nullptr,
-               convert) != SUCCESS) {
+  if (readTime(stream, recordPos(regionStart, recordSize, startIndex), recordSize, &current,
+               nullptr, convert) != SUCCESS) {
     PCD_LOG.fatal("5.2__203", KIND_READ, notRead);
     return FATAL;
   }
@@ -295,7 +295,8 @@ FunctionStatus PCD__SearchTime(FILE* stream, ReadTimeCallback readTime, off_t re
   UTC d1, d2;
   const bool forward = step > 0;
   const FunctionStatus s1 = forward ? UTC_Sub(current, target, &d1) : UTC_Sub(target, current, &d1);
-  const FunctionStatus s2 = forward ? UTC_Sub(target, previous, &d2) : UTC_Sub(previous, target, &d2);
+  const FunctionStatus s2 =
+      forward ? UTC_Sub(target, previous, &d2) : UTC_Sub(previous, target, &d2);
   if (s1 != SUCCESS || s2 != SUCCESS) {
     PCD_LOG.fatal(forward ? "5.2__314" : "5.2__296", KIND_NONE,
                   "Program error UTC_Sub (PCD__SearchTime)");
@@ -331,8 +332,7 @@ FunctionStatus PCD__getTimeRange(FILE* stream, ReadTimeCallback readTime, off_t 
 }
 
 FunctionStatus PCD__SearchAllBandsCompleted(Config* c, int count, int direction, int startIndex,
-                                            UTC* time, UTC* previousTime, int* index,
-                                            int convert) {
+                                            UTC* time, UTC* previousTime, int* index, int convert) {
   const int step = direction == SEARCH_BACKWARD ? -1 : 1;
   UTC current{0, 0}, previous{0, 0};
   for (int i = startIndex; i > 0 && i < count; i += step) {
@@ -379,16 +379,16 @@ FunctionStatus PCD__FindAllBandsCompleted(Config* c, int count, int convert) {
 
   UTC time, previous;
   int k = 0;
-  FunctionStatus status = PCD__SearchAllBandsCompleted(c, count, SEARCH_BACKWARD, lo, &time,
-                                                       &previous, &k, convert);
+  FunctionStatus status =
+      PCD__SearchAllBandsCompleted(c, count, SEARCH_BACKWARD, lo, &time, &previous, &k, convert);
   if (status == SUCCESS) {
     // The record after k was the one examined just before it.
     c->pixelStart = k + 1;
     c->FirstMeasPixel = k + 1;
     c->BeginTime = previous;
   } else {
-    status = PCD__SearchAllBandsCompleted(c, count, SEARCH_FORWARD, lo, &time, &previous, &k,
-                                          convert);
+    status =
+        PCD__SearchAllBandsCompleted(c, count, SEARCH_FORWARD, lo, &time, &previous, &k, convert);
     if (status == SUCCESS) {
       c->pixelStart = k + 1;
       c->FirstMeasPixel = k + 1;
@@ -397,10 +397,11 @@ FunctionStatus PCD__FindAllBandsCompleted(Config* c, int count, int convert) {
     }
   }
 
-  status = PCD__SearchAllBandsCompleted(c, count, SEARCH_FORWARD, hi, &time, &previous, &k, convert);
+  status =
+      PCD__SearchAllBandsCompleted(c, count, SEARCH_FORWARD, hi, &time, &previous, &k, convert);
   if (status != SUCCESS)
-    status = PCD__SearchAllBandsCompleted(c, count, SEARCH_BACKWARD, hi, &time, &previous, &k,
-                                          convert);
+    status =
+        PCD__SearchAllBandsCompleted(c, count, SEARCH_BACKWARD, hi, &time, &previous, &k, convert);
   if (status == SUCCESS) {
     c->pixelStop = k;
     c->LastMeasPixel = k;

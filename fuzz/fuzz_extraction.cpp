@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string outputFolder = fuzz::scratchPath("out");
   fuzz::writeFile(productName, data, size);
   fuzz::InputLog log;
-  for (const auto& options : OPTION_SETS) extract(options, productName, parameterName, outputFolder);
+  for (const auto& options : OPTION_SETS)
+    extract(options, productName, parameterName, outputFolder);
   return 0;
 }

@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   std::error_code error;
-  for (const char* sub : {"product", "extraction", "options", "parameter"}) fs::create_directories(root / sub, error);
+  for (const char* sub : {"product", "extraction", "options", "parameter"})
+    fs::create_directories(root / sub, error);
   bool ok = !error;
 
   struct Seed {
@@ -157,9 +158,8 @@ int main(int argc, char** argv) {
     bool bands;
   };
   const Seed seeds[] = {
-      {"complete", 4, 1, 1, true},  {"earthshine", 12, 0, 0, false},
-      {"sun", 0, 3, 0, false},      {"moon", 0, 0, 3, false},
-      {"static_only", 0, 0, 0, false}, {"all_kinds", 8, 2, 2, false},
+      {"complete", 4, 1, 1, true}, {"earthshine", 12, 0, 0, false}, {"sun", 0, 3, 0, false},
+      {"moon", 0, 0, 3, false},    {"static_only", 0, 0, 0, false}, {"all_kinds", 8, 2, 2, false},
   };
   for (const Seed& s : seeds)
     ok = ok && writeBytes(root / "product" / s.name,
@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
   // Whole products to extract: the calibration preset with a few
   // measurements of each kind, so that a run is short.
   const Seed presets[] = {
-      {"earthshine", 3, 0, 0, true}, {"sun", 0, 2, 0, true},
-      {"moon", 0, 0, 2, true},       {"all_kinds", 2, 1, 1, true},
+      {"earthshine", 3, 0, 0, true},
+      {"sun", 0, 2, 0, true},
+      {"moon", 0, 0, 2, true},
+      {"all_kinds", 2, 1, 1, true},
   };
   for (const Seed& s : presets) {
     ProductDesc d = calibrationProduct();
@@ -203,10 +205,12 @@ int main(int argc, char** argv) {
       {"-ks", "-qw", "in.l1", "out"},
   };
   for (size_t i = 0; i < lines.size(); ++i)
-    ok = ok && writeText(root / "options" / ("line_" + std::to_string(i + 1)), commandLine(lines[i]));
+    ok = ok &&
+         writeText(root / "options" / ("line_" + std::to_string(i + 1)), commandLine(lines[i]));
 
   for (size_t i = 0; i < std::size(PARAMETER_FILES); ++i)
-    ok = ok && writeText(root / "parameter" / ("file_" + std::to_string(i + 1)), PARAMETER_FILES[i]);
+    ok =
+        ok && writeText(root / "parameter" / ("file_" + std::to_string(i + 1)), PARAMETER_FILES[i]);
 
   if (!ok) {
     std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);

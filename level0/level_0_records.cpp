@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "product/record_io.h"
+#include "support/codec.h"
 #include "support/log.h"
 #include "support/single_precision.h"
-#include "support/codec.h"
 #include "support/text.h"
 #include "support/utc.h"
 
@@ -36,7 +36,8 @@ constexpr int SPH_FIELDS_5_6 = 282;
 
 // A buffer read or written whole; a count other than its size is one FATAL
 // line naming the record.
-FunctionStatus readWhole(char* buffer, int size, FILE* stream, const char* name, const char* messageId) {
+FunctionStatus readWhole(char* buffer, int size, FILE* stream, const char* name,
+                         const char* messageId) {
   if (readBytes(buffer, static_cast<size_t>(size), stream) != size) {
     LogSite{LOG_LEVEL_0_TO_1, name}.fatal(messageId, KIND_READ, name);
     return FATAL;
@@ -55,7 +56,8 @@ FunctionStatus writeWhole(const char* buffer, int size, FILE* stream, const char
 
 // The time text at `offset`, terminated, into `utc`; an illegal text is
 // logged with `message` after the time conversion's own line.
-bool extractTime(const char* mph, int offset, UTC* utc, const char* messageId, const char* message) {
+bool extractTime(const char* mph, int offset, UTC* utc, const char* messageId,
+                 const char* message) {
   char text[MPH_TIME_TEXT_SIZE + 1];
   std::memcpy(text, mph + offset, MPH_TIME_TEXT_SIZE);
   text[MPH_TIME_TEXT_SIZE] = '\0';
@@ -110,7 +112,9 @@ FunctionStatus SPH__write(const char* sph, FILE* stream) {
   return writeWhole(sph, SPH_SIZE, stream, "SPH", "4.1__264");
 }
 
-void SPH__extract(const char* sph, char* part) { std::memcpy(part, sph + SPH_FIELDS_5_6, SPH_PART_SIZE); }
+void SPH__extract(const char* sph, char* part) {
+  std::memcpy(part, sph + SPH_FIELDS_5_6, SPH_PART_SIZE);
+}
 
 // ------------------------------------------------------------- DSR_REC_NO
 
@@ -188,7 +192,8 @@ void InternalPckHeaderFromDecFormat(const char* bytes, InternalPckHeader* header
 }
 
 void InternalPckHeader2DecFormat(const InternalPckHeader* header, InternalPckHeader* stored) {
-  stored->PackageTime.days = static_cast<uint32_t>(Long2DecLong(static_cast<int32_t>(header->PackageTime.days)));
+  stored->PackageTime.days =
+      static_cast<uint32_t>(Long2DecLong(static_cast<int32_t>(header->PackageTime.days)));
   stored->PackageTime.milliseconds =
       static_cast<uint32_t>(Long2DecLong(static_cast<int32_t>(header->PackageTime.milliseconds)));
   std::memcpy(stored->MPH_6_7_16, header->MPH_6_7_16, MPH_PART_SIZE);
@@ -236,7 +241,8 @@ namespace {
 void showBytes(FILE* stream, const char* bytes, int count) {
   for (int i = 0; i < count; ++i) {
     if (i % 10 == 0) fprintf(stream, "\n i = %4d : ", i);
-    fprintf(stream, "%3u", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(bytes[i]))));
+    fprintf(stream, "%3u",
+            static_cast<unsigned>(static_cast<int>(static_cast<signed char>(bytes[i]))));
   }
 }
 }  // namespace

@@ -14,7 +14,8 @@ constexpr int MPH_SIZE = 176;
 constexpr int SPH_SIZE = 304;
 constexpr int DSR_REC_NO_SIZE = 4;
 constexpr int SCIENCE_DATA_RECORD_SIZE = 8000;
-constexpr int LEVEL_0_FILE_REC_SIZE = MPH_SIZE + SPH_SIZE + DSR_REC_NO_SIZE + SCIENCE_DATA_RECORD_SIZE;
+constexpr int LEVEL_0_FILE_REC_SIZE =
+    MPH_SIZE + SPH_SIZE + DSR_REC_NO_SIZE + SCIENCE_DATA_RECORD_SIZE;
 // MPH fields 6, 7 and 16; SPH fields 5 and 6.
 constexpr int MPH_PART_SIZE = 34;
 constexpr int SPH_PART_SIZE = 21;

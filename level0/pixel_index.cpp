@@ -13,8 +13,9 @@ PixelRange rangeOf(int first, int last) {
 }
 }  // namespace
 
-FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2, const int16_t bandLimits[8],
-                                      const int16_t blindLimits[2], const int16_t strayLimits[6]) {
+FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2,
+                                      const int16_t bandLimits[8], const int16_t blindLimits[2],
+                                      const int16_t strayLimits[6]) {
   PixelRange* band = index->Band;
   band[BAND_1A] = rangeOf(bandLimits[0], N2);
   band[BAND_1B] = rangeOf(N2 + 1, bandLimits[1]);
@@ -105,6 +106,6 @@ FunctionStatus PixelIndex__update(PixelIndex* index, int16_t N1, int16_t N2) {
 void PixelIndex__show(const PixelIndex* index, FILE* stream) {
   fprintf(stream, "Pixel Index\n");
   for (int i = 0; i < NUMBER_OF_BANDS; ++i)
-    fprintf(stream, "ScienceData: %3d, First Pixel: %5d, Last Pixel: %5d\n", i, index->Band[i].FirstPixel,
-            index->Band[i].LastPixel);
+    fprintf(stream, "ScienceData: %3d, First Pixel: %5d, Last Pixel: %5d\n", i,
+            index->Band[i].FirstPixel, index->Band[i].LastPixel);
 }

@@ -23,8 +23,9 @@ struct PixelIndex {
 // and last of bands 3 and 4; blindLimits: Blind 1a; strayLimits: Straylight
 // 1a, 1b, 2a. N2 splits channel 0 between bands 1a and 1b, N1 channel 1
 // between 2a and 2b. Every failed check is logged, not only the first.
-FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2, const int16_t bandLimits[8],
-                                      const int16_t blindLimits[2], const int16_t strayLimits[6]);
+FunctionStatus PixelIndex__initialize(PixelIndex* index, int16_t N1, int16_t N2,
+                                      const int16_t bandLimits[8], const int16_t blindLimits[2],
+                                      const int16_t strayLimits[6]);
 // Moves the splits; the index is left unchanged unless both lie in their channel's bands.
 FunctionStatus PixelIndex__update(PixelIndex* index, int16_t N1, int16_t N2);
 void PixelIndex__show(const PixelIndex* index, FILE* stream);

@@ -32,7 +32,8 @@ FunctionStatus SDH__read(SDH* sdh, FILE* stream, int convert) {
   if (sdh->Nref != 0) {
     const int bytes = PIR_SIZE * sdh->Nref;
     // A negative count would turn into a huge size: it never reaches malloc.
-    if (sdh->Nref > 0) sdh->InputDataReference = static_cast<char*>(malloc(static_cast<size_t>(bytes)));
+    if (sdh->Nref > 0)
+      sdh->InputDataReference = static_cast<char*>(malloc(static_cast<size_t>(bytes)));
     if (sdh->InputDataReference == nullptr)
       return SDH_LOG.fatal(
           "5.2__230", KIND_ALLOCATE,
@@ -82,7 +83,8 @@ FunctionStatus SDH__Write(FILE* stream, const SDH* sdh) {
   total += n;
   for (int i = 0; i < sdh->Nref; ++i) {
     // A record whose read failed before its block was taken has none to write.
-    if (sdh->InputDataReference == nullptr || PIR__write(sdh->InputDataReference + PIR_SIZE * i, stream) != SUCCESS)
+    if (sdh->InputDataReference == nullptr ||
+        PIR__write(sdh->InputDataReference + PIR_SIZE * i, stream) != SUCCESS)
       return SDH_LOG.fatal("5.2__454", KIND_WRITE, strfmt("SDH, Input Data Reference[ %4d]", i));
     total += PIR_SIZE;
   }
@@ -124,7 +126,8 @@ void SDH__show(const SDH* sdh, FILE* stream) {
 FunctionStatus SDH__generate(SDH* sdh, const char* dataSetType, int number, int16_t nref,
                              const char* softwareVersion, const TimeCor* timeCorrelation,
                              const StateVectorC* stateVector, const char* code,
-                             std::span<const char* const> referenceTexts, std::span<char> referenceBlock) {
+                             std::span<const char* const> referenceTexts,
+                             std::span<char> referenceBlock) {
   auto generationFailed = [] { SDH_LOG.fatal("4.4_1544", KIND_NONE, "error generating PIR"); };
   *sdh = SDH{};
   FunctionStatus status = SUCCESS;
@@ -136,7 +139,8 @@ FunctionStatus SDH__generate(SDH* sdh, const char* dataSetType, int number, int1
     sdh->Nref = nref;
     if (nref > 0) sdh->InputDataReference = referenceBlock.data();
     for (int i = 0; i < nref; ++i) {
-      const char* text = static_cast<size_t>(i) < referenceTexts.size() ? referenceTexts[i] : nullptr;
+      const char* text =
+          static_cast<size_t>(i) < referenceTexts.size() ? referenceTexts[i] : nullptr;
       if (PIR__generate(sdh->InputDataReference + PIR_SIZE * i, number, code, text) != SUCCESS ||
           text == nullptr) {
         generationFailed();

@@ -16,7 +16,7 @@ constexpr int SDH_TEXT_SIZE = 5;
 struct SDH {
   char DataSetType[SDH_TEXT_SIZE];  // not terminated
   int16_t Nref;
-  char* InputDataReference;  // Nref * 38 characters, or none when Nref is 0
+  char* InputDataReference;             // Nref * 38 characters, or none when Nref is 0
   char SoftwareVersion[SDH_TEXT_SIZE];  // not terminated
   struct TimeCor TimeCor;
   struct StateVectorC StateVector;
@@ -42,4 +42,5 @@ void SDH__deleteArrays(SDH* sdh);
 FunctionStatus SDH__generate(SDH* sdh, const char* dataSetType, int number, int16_t nref,
                              const char* softwareVersion, const TimeCor* timeCorrelation,
                              const StateVectorC* stateVector, const char* code,
-                             std::span<const char* const> referenceTexts, std::span<char> referenceBlock);
+                             std::span<const char* const> referenceTexts,
+                             std::span<char> referenceBlock);

@@ -29,7 +29,8 @@ void SunReference__Sun2Host(float* values) {
 void SunReference__show(const float* values, FILE* stream) {
   for (int i = 0; i < PIXELS_PER_CHANNEL; ++i) {
     fprintf(stream, "%4d", i);
-    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) fprintf(stream, "\t%f", values[c * PIXELS_PER_CHANNEL + i]);
+    for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+      fprintf(stream, "\t%f", values[c * PIXELS_PER_CHANNEL + i]);
     fprintf(stream, "\n");
   }
 }

@@ -23,11 +23,10 @@ double rtbis(RealCallback f, double x1, double x2, double xacc, FunctionStatus& 
 // The same bisection over any callable of one double (a lambda over the
 // caller's parameters); the callable is only borrowed for the call.
 template <class F>
-  requires std::is_invocable_r_v<double, const F&, double>
+requires std::is_invocable_r_v<double, const F&, double>
 double rtbis(const F& f, double x1, double x2, double xacc, FunctionStatus& status) {
-  const RealCallback callback{&f, [](const void* state, double x) -> double {
-                                return (*static_cast<const F*>(state))(x);
-                              }};
+  const RealCallback callback{
+      &f, [](const void* state, double x) -> double { return (*static_cast<const F*>(state))(x); }};
   return rtbis(callback, x1, x2, xacc, status);
 }
 // Root between x1 and x2 to tolerance tol; -1.0 with status ERROR when f has

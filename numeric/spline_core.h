@@ -33,8 +33,8 @@ int walkToInterval(const In& x, int n, double xq, int lo) {
 
 // Value of the Akima cubic of interval lo with coefficients a, b, c, d at
 // the distance h from the interval's start.
-inline double akimaValue(const double* a, const double* b, const double* c, const double* d,
-                         int lo, double h) {
+inline double akimaValue(const double* a, const double* b, const double* c, const double* d, int lo,
+                         double h) {
   return b[lo] * h + a[lo] + c[lo] * h * h + d[lo] * h * h * h;
 }
 

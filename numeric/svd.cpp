@@ -270,8 +270,8 @@ void svbksb(Matrix u, Vector w, Matrix v, int16_t m, int16_t n, Vector b, Vector
   vector__delete(tmp, 1, n);
 }
 
-void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma, Matrix u,
-            Matrix v, Vector w, double& chisq, BasisFunction funcs, FunctionStatus& status) {
+void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma, Matrix u, Matrix v,
+            Vector w, double& chisq, BasisFunction funcs, FunctionStatus& status) {
   status = SUCCESS;
   Vector b = vector__new(1, ndata);
   Vector afunc = vector__new(1, ma);

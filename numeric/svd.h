@@ -18,8 +18,8 @@ void svbksb(Matrix u, Vector w, Matrix v, int16_t m, int16_t n, Vector b, Vector
 
 // Weighted fit of a[1..ma] minimising chi-square; u, v and w receive the
 // decomposition. On failure a and chisq are left as they were.
-void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma, Matrix u,
-            Matrix v, Vector w, double& chisq, BasisFunction funcs, FunctionStatus& status);
+void svdfit(Vector x, Vector y, Vector sig, int16_t ndata, Vector a, int16_t ma, Matrix u, Matrix v,
+            Vector w, double& chisq, BasisFunction funcs, FunctionStatus& status);
 
 // Covariance matrix of the coefficients fitted by svdfit.
 void svdvar(Matrix v, int16_t ma, Vector w, Matrix cvm);

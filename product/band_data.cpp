@@ -72,7 +72,10 @@ FunctionStatus Band__read(Band* band, FILE* stream, int n) {
   // The fields in host order, as they lie in the file.
   ReadCursor in(stream);
   uint16_t rawTime = 0;
-  in.read(band->QualityFlag).read(band->KeyDataCalibrationIndex).read(band->CalibrationIndex).read(rawTime);
+  in.read(band->QualityFlag)
+      .read(band->KeyDataCalibrationIndex)
+      .read(band->CalibrationIndex)
+      .read(rawTime);
   band->IntegrationTime = static_cast<float>(rawTime);
   // The counts in one read; a short read leaves the missing ones 0.
   std::vector<uint16_t> counts(n > 0 ? static_cast<size_t>(n) : 0);

@@ -11,14 +11,17 @@
 
 using namespace product_io;
 
-const char* const KeyDataErrorStr[8] = {"KDE_BSDF", "KDE_RESPONSE", "KDE_F2",  "KDE_SMDEP",
-                                        "KDE_CHI",  "KDE_ETA",      "KDE_KSI", "KDE_RESPONSE_F2_SMDEP"};
+const char* const KeyDataErrorStr[8] = {
+    "KDE_BSDF", "KDE_RESPONSE", "KDE_F2",  "KDE_SMDEP",
+    "KDE_CHI",  "KDE_ETA",      "KDE_KSI", "KDE_RESPONSE_F2_SMDEP"};
 
 const char* const DetConfStr[4] = {"        ok", "      dead", "dead pixel", " undefined"};
 
-static_assert(sizeof(KeyDataError::budget) == 224 && sizeof(KeyDataError::Response_f2_SMDep) == 16384);
+static_assert(sizeof(KeyDataError::budget) == 224 &&
+              sizeof(KeyDataError::Response_f2_SMDep) == 16384);
 static_assert(sizeof(LeakageC::DarkCurrent) == 16384 && sizeof(SpectralC::coefficient) == 160);
-static_assert(sizeof(KeyDataCalibrationL1::EtaOmega) == 4096 && sizeof(FPA::FilterCoefficient) == 400);
+static_assert(sizeof(KeyDataCalibrationL1::EtaOmega) == 4096 &&
+              sizeof(FPA::FilterCoefficient) == 400);
 
 namespace {
 
@@ -62,10 +65,10 @@ enum CountedArrayIndex { LEAKAGE_SETS, HOT_PIXELS, SPECTRAL_SETS, KEY_DATA_SETS 
 const CountedArray COUNTED_ARRAYS[] = {
     {"5.2__279", "FCD, Number of Leakage Parameter sets", true, LEAKAGE_C_SIZE, "5.2__311",
      "Leakage Parameter", "5.2__322", "Leakage Parameter["},
-    {"5.2__349", "FCD, Number of Hot Pixels (Nhot)", true, HOT_PIXEL_C_SIZE, "5.2__385", "Hot Pixels",
-     "5.2__397", "Hot Pixel[ "},
-    {"5.2__413", "FCD, Number of Spectral parameter sets (Nspec)", true, SPECTRAL_C_SIZE, "5.2__448",
-     "spectral parameter", "5.2__459", "Spectral Parameter set["},
+    {"5.2__349", "FCD, Number of Hot Pixels (Nhot)", true, HOT_PIXEL_C_SIZE, "5.2__385",
+     "Hot Pixels", "5.2__397", "Hot Pixel[ "},
+    {"5.2__413", "FCD, Number of Spectral parameter sets (Nspec)", true, SPECTRAL_C_SIZE,
+     "5.2__448", "spectral parameter", "5.2__459", "Spectral Parameter set["},
     {"5.2__497", "FCD, Number of Scan Mirror Angle (Nang)", false, KEY_DATA_CALIBRATION_L1_SIZE,
      "5.2__534", "KeyDataCalibrationL1 Par.", "5.2__547", "KeyDataCalibrationL1["},
 };
@@ -148,11 +151,13 @@ FunctionStatus BSDF__read(BSDF* r, FILE* stream, int convert) {
   return SUCCESS;
 }
 
-FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream, int convert) {
+FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream,
+                                              int convert) {
   ReadCursor in(stream, convert);
   in.read(r->UniformLevel);
   for (auto& channel : r->Ghost)
-    for (StraylightGhost& g : channel) in.read(g.Symmetry).read(g.Centre).read(g.Defocusing).read(g.Energy);
+    for (StraylightGhost& g : channel)
+      in.read(g.Symmetry).read(g.Centre).read(g.Defocusing).read(g.Energy);
   in.read(r->TriangleConvolutionWidth);
   if (!in.complete(STRAYLIGHT_CHARACTERISTIC_SIZE, STRAYLIGHT_CHARACTERISTIC_LOG, "5.1__151",
                    "Straylight Characteristic"))
@@ -340,8 +345,8 @@ FunctionStatus FCD__read(FCD* fcd, FILE* stream, int convert) {
   if (!readCounted(COUNTED_ARRAYS[HOT_PIXELS], fcd->Nhot, fcd->HotPixelC, HotPixelC__read, stream,
                    convert))
     return FATAL;
-  if (!readCounted(COUNTED_ARRAYS[SPECTRAL_SETS], fcd->Nspec, fcd->SpectralC, SpectralC__read, stream,
-                   convert))
+  if (!readCounted(COUNTED_ARRAYS[SPECTRAL_SETS], fcd->Nspec, fcd->SpectralC, SpectralC__read,
+                   stream, convert))
     return FATAL;
 
   ReadCursor index(stream, convert);

@@ -146,7 +146,8 @@ void FCD__Sun2Host(FCD* fcd);
 
 FunctionStatus KeyDataError__read(KeyDataError* r, FILE* stream, int convert);
 FunctionStatus BSDF__read(BSDF* r, FILE* stream, int convert);
-FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream, int convert);
+FunctionStatus StraylightCharacteristic__read(StraylightCharacteristic* r, FILE* stream,
+                                              int convert);
 FunctionStatus FPA__read(FPA* r, FILE* stream, int convert);
 FunctionStatus LeakageC__read(LeakageC* r, FILE* stream, int convert);
 FunctionStatus FixedC__read(FixedC* r, FILE* stream, int convert);

@@ -22,7 +22,8 @@ void KeyDataError__show(const KeyDataError* r, FILE* stream) {
   for (int kind = 0; kind < KEY_DATA_ERROR_KINDS; ++kind) {
     for (int half = 0; half < 2; ++half) {
       fprintf(stream, "%s %1d\t", KeyDataError2Str(kind), half + 1);
-      for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) fprintf(stream, "\t%f", r->budget[kind][c][half]);
+      for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
+        fprintf(stream, "\t%f", r->budget[kind][c][half]);
       fprintf(stream, "\n");
     }
   }
@@ -144,14 +145,15 @@ void FCD__show(const FCD* fcd, FILE* stream, int /*unused*/) {
   unsigned flags = fcd->DetectorConfFlags;
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
     fprintf(stream, "Channel %d %s\n", c + 1, DetConfStr[(flags >> (2 * c)) & 3u]);
-  for (int k = 0; k < 3; ++k) fprintf(stream, "PMD %d     %s\n", k + 1, DetConfStr[(flags >> (8 + k)) & 1u]);
+  for (int k = 0; k < 3; ++k)
+    fprintf(stream, "PMD %d     %s\n", k + 1, DetConfStr[(flags >> (8 + k)) & 1u]);
   fprintf(stream, "\n");
 
   fprintf(stream, "BCR\n");
   fprintf(stream, "Band  Channel  Start  End\n");
   for (int b = 0; b < NUMBER_OF_BANDS; ++b)
-    fprintf(stream, "%s\t\t%3d\t%4d\t%4d\n", ScienceData2Str(b), fcd->BCR[b].Channel, fcd->BCR[b].Start,
-            fcd->BCR[b].End);
+    fprintf(stream, "%s\t\t%3d\t%4d\t%4d\n", ScienceData2Str(b), fcd->BCR[b].Channel,
+            fcd->BCR[b].Start, fcd->BCR[b].End);
   fprintf(stream, "\n");
 
   KeyDataError__show(&fcd->KeyDataError, stream);
@@ -176,7 +178,8 @@ void FCD__show(const FCD* fcd, FILE* stream, int /*unused*/) {
 
   fprintf(stream, "Number of Hot Pixel (Nhot) %d\n\n", fcd->Nhot);
   if (fcd->Nhot > 0) fprintf(stream, "\tRecord\tArray\tPixel\n");
-  for (int i = 0; i < fcd->Nhot && fcd->HotPixelC != nullptr; ++i) HotPixelC__show(&fcd->HotPixelC[i], stream);
+  for (int i = 0; i < fcd->Nhot && fcd->HotPixelC != nullptr; ++i)
+    HotPixelC__show(&fcd->HotPixelC[i], stream);
   fprintf(stream, "\n");
 
   fprintf(stream, "Number of Spectral Paramater (Nspec) %d\n\n", fcd->Nspec);

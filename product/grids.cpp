@@ -38,11 +38,13 @@ float EvalPolynom_f(float x, const float* coefficient, int16_t count) {
 }
 
 float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel) {
-  return to_single(EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
+  return to_single(
+      EvalPolynom_d(pixel, set->coefficient[channel], SPECTRAL_POLYNOMIAL_COEFFICIENTS));
 }
 
 // The same evaluation as the whole grids, so that both agree on every pixel.
-void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start, int16_t end) {
+void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start,
+                      int16_t end) {
   int channel = Band2Channel(band);
   for (int16_t p = start; p <= end; ++p) {
     row[p] = SpectralC__GetWavelength(set, channel, p);
@@ -85,7 +87,8 @@ FunctionStatus Grids__ensure(Grids* grids, const FCD* fcd, int set) {
 }
 
 void Grids__noRow(int set, int channel) {
-  std::fprintf(stderr, "skarv: wavelength row %d of spectral set %d asked for before the set was computed\n",
-               channel, set);
+  std::fprintf(
+      stderr, "skarv: wavelength row %d of spectral set %d asked for before the set was computed\n",
+      channel, set);
   std::abort();
 }

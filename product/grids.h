@@ -16,7 +16,7 @@
 // the grids, a measurement's set by the measurement's reading; a product
 // that claims thousands of sets so costs only what its measurements name.
 struct Grids {
-  int32_t count = 0;  // the product's spectral calibration sets
+  int32_t count = 0;                           // the product's spectral calibration sets
   std::vector<std::unique_ptr<float[]>> grid;  // of each set; none while not computed
 };
 
@@ -32,7 +32,8 @@ FunctionStatus Grids__init(Grids* grids, const FCD* fcd);
 // has no grid (callers check the index first).
 FunctionStatus Grids__ensure(Grids* grids, const FCD* fcd, int set);
 inline bool Grids__computed(const Grids* grids, int set) {
-  return set >= 0 && static_cast<size_t>(set) < grids->grid.size() && grids->grid[static_cast<size_t>(set)];
+  return set >= 0 && static_cast<size_t>(set) < grids->grid.size() &&
+         grids->grid[static_cast<size_t>(set)];
 }
 
 // A row of a grid that was never computed is a fault of the program: it
@@ -42,12 +43,14 @@ inline bool Grids__computed(const Grids* grids, int set) {
 inline const float* Grids__row(const Grids* grids, int set, int channel) {
   if (!Grids__computed(grids, set) || channel < 0 || channel >= NUMBER_OF_CHANNELS)
     Grids__noRow(set, channel);
-  return grids->grid[static_cast<size_t>(set)].get() + static_cast<long>(channel) * PIXELS_PER_CHANNEL;
+  return grids->grid[static_cast<size_t>(set)].get() +
+         static_cast<long>(channel) * PIXELS_PER_CHANNEL;
 }
 
 double EvalPolynom_d(double x, const double* coefficient, int16_t count);
 float EvalPolynom_f(float x, const float* coefficient, int16_t count);
-void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start, int16_t end);
+void SpectralC__apply(const SpectralC* set, ScienceData_e band, float* row, int16_t start,
+                      int16_t end);
 float SpectralC__GetWavelength(const SpectralC* set, int channel, int16_t pixel);
 // The DetectorArray of one set: every pixel 0 .. 1023 of every channel.
 void SpectralC__fillGrid(const SpectralC* set, float* grid);

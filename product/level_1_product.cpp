@@ -64,7 +64,8 @@ bool checkFileStructure(const FSR1& fsr) {
 // position; the second test is then left out.
 bool checkRegions(const FSR1& fsr, const FCD& fcd, off_t fcdEnd) {
   for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
-    const int32_t recordLength = BAND_DATA_HEADER_SIZE + 2 * (fcd.BCR[b].End - fcd.BCR[b].Start + 1);
+    const int32_t recordLength =
+        BAND_DATA_HEADER_SIZE + 2 * (fcd.BCR[b].End - fcd.BCR[b].Start + 1);
     if (fsr.NoOfBDR_Rec[b] > 0 && fsr.BDR_Rec_Size[b] < recordLength) {
       LEVEL_1_PRODUCT_LOG.fatal("5.2__490", KIND_INVALID,
                                 strfmt("FSR1, BDR_Rec_Size[%d]: %d (record %d bytes)", b,
@@ -198,13 +199,10 @@ FunctionStatus Level_1_Product__readStatic(Level_1_Product* product, FILE* strea
 
 ReadTimeCallback Level_1_Product__timeReader(int type) {
   switch (type) {
-    case PIXEL_EARTHSHINE:
-      return PCD__ReadTime;
+    case PIXEL_EARTHSHINE: return PCD__ReadTime;
     case PIXEL_SUN:
-    case PIXEL_MOON:
-      return SMCD__ReadTime;
-    default:
-      return nullptr;
+    case PIXEL_MOON: return SMCD__ReadTime;
+    default: return nullptr;
   }
 }
 

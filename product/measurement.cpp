@@ -161,8 +161,7 @@ void PolarizationC__show(const PolarizationC* pol, FILE* stream) {
   fprintf(stream, "Polarisation Parameter\n");
   fprintf(stream, "Index\tWavelength\tCoefficient\tError\n");
   for (int k = 0; k < POLARIZATION_POINTS; ++k)
-    fprintf(stream, "%5d\t%f\t%f\t%f\n", k, pol->Wavelength[k], pol->Coefficient[k],
-            pol->Error[k]);
+    fprintf(stream, "%5d\t%f\t%f\t%f\n", k, pol->Wavelength[k], pol->Coefficient[k], pol->Error[k]);
   fprintf(stream, "Polarisation Plane Angle (Chi) %f\n", pol->Chi);
 }
 
@@ -216,7 +215,8 @@ FunctionStatus PCD__read(PCD* pcd, FILE* stream, int convert) {
   if (PolarizationC__read(&pcd->PolarizationC, stream, convert) != SUCCESS)
     return fail("5.2__699", "Polarization Parameter", 2);
   xCD& tail = pcd->xCD;
-  const int n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
+  const int n =
+      xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
   if (n != XCD_SIZE) return fail("5.2__715", "xCD", n);
   if (convert) PCD__Sun2Host(pcd);
   return SUCCESS;
@@ -288,7 +288,8 @@ FunctionStatus SMCD__read(SMCD* smcd, FILE* stream, int convert) {
            .complete(4, SMCD_LOG, "5.2__333", "SMCD, Index to leakage calibration parameter"))
     return FATAL;
   xCD& tail = smcd->xCD;
-  const int n = xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
+  const int n =
+      xCD__Read(stream, tail.MPH_L1, tail.SPH_L1, tail.AuxiliaryData, tail.ScienceDataIndex);
   if (n != XCD_SIZE) return fail("5.2__349", ", xCD", n);
   if (convert) SMCD__Sun2Host(smcd);
   return SUCCESS;

@@ -41,8 +41,9 @@ FunctionStatus PixelPar__Get(FILE* stream, off_t filePos, int recordSize, const 
       PIXEL_PAR_LOG.fatal("5.1__220", KIND_READ, "SCD or MCD from level 1 product file");
     return FATAL;
   }
-  const void* held = productType == PIXEL_EARTHSHINE ? static_cast<const void*>(&std::get<PCD>(record))
-                                                     : &std::get<SMCD>(record);
+  const void* held = productType == PIXEL_EARTHSHINE
+                         ? static_cast<const void*>(&std::get<PCD>(record))
+                         : &std::get<SMCD>(record);
   return PixelPar__Init(sph, measurementNumber, productType, held, recordSize, pixelPar);
 }
 
@@ -115,8 +116,7 @@ void PixelPar__show(const PixelPar* p, FILE* stream, unsigned productType, int g
       fprintf(stream, "Moon angles Zenith, Azimuth %f %f\n", p->SecondZenith, p->SecondAzimuth);
       fprintf(stream, "IlluminatedFraction %f\n", p->IlluminatedFraction);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

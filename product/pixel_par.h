@@ -34,8 +34,8 @@ struct PixelPar {
   // Sun and moon part.
   float SunZenith;
   float SunAzimuth;
-  float SecondZenith;   // BSDF zenith (sun), moon zenith (moon)
-  float SecondAzimuth;  // BSDF azimuth (sun), moon azimuth (moon)
+  float SecondZenith;          // BSDF zenith (sun), moon zenith (moon)
+  float SecondAzimuth;         // BSDF azimuth (sun), moon azimuth (moon)
   int32_t UsedInSunReference;  // sun: 1 when used in the sun reference spectrum
   float IlluminatedFraction;   // moon
 };

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace product_io {
 
 // Bytes actually transferred, so that partial reads add up to the true count.

@@ -50,8 +50,8 @@ struct EngConversion {
 
 struct SPH1 {
   int16_t Nref;
-  char* InputDataReference;  // Nref * 38 characters, or none when Nref is 0
-  char SoftwareVersion[5];   // not terminated
+  char* InputDataReference;    // Nref * 38 characters, or none when Nref is 0
+  char SoftwareVersion[5];     // not terminated
   char KeyDataDataVersion[5];  // not terminated
   int16_t ProductFormatVersion;
   struct TimeCor TimeCor;

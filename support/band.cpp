@@ -3,8 +3,8 @@
 #include "support/log.h"
 
 const char* const ScienceDataStr[NUMBER_OF_BANDS] = {
-    "BAND_1A",  "BAND_1B",       "BAND_2A",       "BAND_2B",      "BAND_3",
-    "BAND_4",   "BLIND_1A",      "STRAYLIGHT_1A", "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
+    "BAND_1A", "BAND_1B",  "BAND_2A",       "BAND_2B",       "BAND_3",
+    "BAND_4",  "BLIND_1A", "STRAYLIGHT_1A", "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
 
 const char* const BandStrTab[NUMBER_OF_BANDS] = {
     "Band 1a", "Band 1b",  "Band 2a",       "Band 2b",       "Band 3",
@@ -16,7 +16,7 @@ const char* const DataPackageStr[8] = {"SCANNING", "SUN",  "LAMP",  "LED",
 namespace {
 constexpr LogSite SCIENCE_DATA_LOG{LOG_LEVEL_0_TO_1, "ScienceData"};
 constexpr int ChannelOfBand[NUMBER_OF_BANDS] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
-}
+}  // namespace
 
 int Band2Channel(int band) {
   if (band < 0 || band >= NUMBER_OF_BANDS) {

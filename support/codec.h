@@ -44,7 +44,8 @@ inline float SunFloat2Float(const void* p) {
 }
 inline double SunDouble2Double(const void* p) {
   const unsigned char* b = codec_detail::bytes(p);
-  const uint64_t bits = static_cast<uint64_t>(codec_detail::be32(b)) << 32 | codec_detail::be32(b + 4);
+  const uint64_t bits =
+      static_cast<uint64_t>(codec_detail::be32(b)) << 32 | codec_detail::be32(b + 4);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;

@@ -98,8 +98,8 @@ void Debug__printTable(Debug* d, int category, int level, const char* title,
       // A pixel index outside the channel would address another channel.
       if (p < 0 || p >= PIXELS_PER_CHANNEL) continue;
       const int i = channel * PIXELS_PER_CHANNEL + p;
-      std::fprintf(s, "%10d %10d %*.*g %*.*g\n", band, i, 10, 5, static_cast<double>(lambda[i]),
-                   10, 5, static_cast<double>(detector[i]));
+      std::fprintf(s, "%10d %10d %*.*g %*.*g\n", band, i, 10, 5, static_cast<double>(lambda[i]), 10,
+                   5, static_cast<double>(detector[i]));
     }
   }
 }
@@ -112,8 +112,8 @@ void tableHeader(FILE* s, const char* title) {
 }
 }  // namespace
 
-void Debug__printTableDouble(Debug* d, int category, int level, const char* title,
-                             const double* x, const double* y, int16_t n) {
+void Debug__printTableDouble(Debug* d, int category, int level, const char* title, const double* x,
+                             const double* y, int16_t n) {
   FILE* s = Debug__getStream(d, category, level);
   if (!s) return;
   tableHeader(s, title);

@@ -23,8 +23,8 @@ void Debug__print(Debug* d, int category, int level, const char* text);
 void Debug__println(Debug* d, int category, int level, const char* text);
 void Debug__printTable(Debug* d, int category, int level, const char* title,
                        const int16_t* pixelIndex, const float* lambda, const float* detector);
-void Debug__printTableDouble(Debug* d, int category, int level, const char* title,
-                             const double* x, const double* y, int16_t n);
+void Debug__printTableDouble(Debug* d, int category, int level, const char* title, const double* x,
+                             const double* y, int16_t n);
 void Debug__printTableFloat(Debug* d, int category, int level, const char* title, const float* x,
                             const float* y, int16_t n);
 const char* DbgFileName(const char* prefix, const char* dateText);

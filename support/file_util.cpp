@@ -131,7 +131,8 @@ FunctionStatus readArray(FILE* stream, int capacity, int* count, T* values, Read
 
 }  // namespace
 
-FunctionStatus File__readArrayUnsignedShort(FILE* stream, int capacity, int* count, uint16_t* values) {
+FunctionStatus File__readArrayUnsignedShort(FILE* stream, int capacity, int* count,
+                                            uint16_t* values) {
   return readArray(stream, capacity, count, values, readInteger<uint16_t>);
 }
 FunctionStatus File__readArrayShort(FILE* stream, int capacity, int* count, int16_t* values) {
@@ -139,7 +140,8 @@ FunctionStatus File__readArrayShort(FILE* stream, int capacity, int* count, int1
 }
 // The long members read 32-bit values, the size of the stored fields, on
 // hosts of any long size.
-FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count, uint32_t* values) {
+FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count,
+                                           uint32_t* values) {
   return readArray(stream, capacity, count, values, readInteger<uint32_t>);
 }
 FunctionStatus File__readArrayLong(FILE* stream, int capacity, int* count, int32_t* values) {

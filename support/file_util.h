@@ -14,9 +14,11 @@ FunctionStatus File__getSize(FILE* stream, off_t* size);
 int File__moreData(FILE* stream);
 FunctionStatus File__findString(FILE* stream, const char* text);
 FunctionStatus File__readUntilNextLine(FILE* stream);
-FunctionStatus File__readArrayUnsignedShort(FILE* stream, int capacity, int* count, uint16_t* values);
+FunctionStatus File__readArrayUnsignedShort(FILE* stream, int capacity, int* count,
+                                            uint16_t* values);
 FunctionStatus File__readArrayShort(FILE* stream, int capacity, int* count, int16_t* values);
-FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count, uint32_t* values);
+FunctionStatus File__readArrayUnsignedLong(FILE* stream, int capacity, int* count,
+                                           uint32_t* values);
 FunctionStatus File__readArrayLong(FILE* stream, int capacity, int* count, int32_t* values);
 FunctionStatus File__ReadArrayFloat(FILE* stream, int capacity, int* count, float* values);
 int count_words_in_string(const char* text);

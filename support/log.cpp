@@ -99,8 +99,8 @@ int Log__Open(const char* path, int writeMode) {
       return 0;
     }
     if (!Sys__GetPid(&Log.Pid)) {
-      std::fprintf(stderr,
-                   "LOG ERROR - Log__Open: Can't read the process id (getpid). Error %d\n", errno);
+      std::fprintf(stderr, "LOG ERROR - Log__Open: Can't read the process id (getpid). Error %d\n",
+                   errno);
       return 0;
     }
     if (Log.Path.empty()) {
@@ -190,15 +190,14 @@ int Log__Read(char* date, char* host, long* pid, char* system, char* module, cha
   // A field may fill its whole buffer: the last character stored is the
   // blank before the separator, and the terminator takes its place. The line
   // break after the last separator is the character the last field drops.
-  const bool ok = Log__ReadField(stream, date, 32, Separator) &&
-                  Log__ReadField(stream, host, 32, Separator) &&
-                  std::fscanf(stream, PidFormat, pid) == 1 &&
-                  Log__ReadField(stream, system, 32, Separator) &&
-                  Log__ReadField(stream, module, 32, Separator) &&
-                  Log__ReadField(stream, messageId, 32, Separator) &&
-                  Log__ReadField(stream, status, 32, Separator) &&
-                  Log__ReadField(stream, description, 256, Separator) &&
-                  Log__ReadField(stream, action, 256, Separator);
+  const bool ok =
+      Log__ReadField(stream, date, 32, Separator) && Log__ReadField(stream, host, 32, Separator) &&
+      std::fscanf(stream, PidFormat, pid) == 1 && Log__ReadField(stream, system, 32, Separator) &&
+      Log__ReadField(stream, module, 32, Separator) &&
+      Log__ReadField(stream, messageId, 32, Separator) &&
+      Log__ReadField(stream, status, 32, Separator) &&
+      Log__ReadField(stream, description, 256, Separator) &&
+      Log__ReadField(stream, action, 256, Separator);
   if (ok) return 1;
   if (!std::feof(stream))
     std::fputs("LOG ERROR - Log__Read: Can`t read a log file line. Invalid format\n", stderr);

@@ -237,8 +237,8 @@ template <int precision, int copied>
   constexpr uint64_t unit = exactPowers[precision];
   const int exponentDigits = exponent <= -100 || exponent >= 100 ? 3 : 2;
   char* p = placeField<copied>(
-      out, negative, negative + 1 + (precision > 0 ? 1 + precision : 0) + 2 + exponentDigits,
-      width, pad);
+      out, negative, negative + 1 + (precision > 0 ? 1 + precision : 0) + 2 + exponentDigits, width,
+      pad);
   // The digits are below 10^(precision + 1).
   const auto d = static_cast<DigitsType<precision + 1>>(digits);
   const auto first = static_cast<DigitsType<precision + 1>>(d / unit);
@@ -372,7 +372,8 @@ const FloatBinades floatBinades;
   if (!(scaled < 0x1p40) || !roundScaledNearest(scaled, &rounded))
     return formatFixed(out, value, 8, 4, Pad::Zeros);
   const bool negative = std::signbit(value);
-  if (negative || rounded >= 10000000) return writeFixed<4, 8>(out, negative, rounded, 8, Pad::Zeros);
+  if (negative || rounded >= 10000000)
+    return writeFixed<4, 8>(out, negative, rounded, 8, Pad::Zeros);
   const auto n = static_cast<uint32_t>(rounded);
   const uint32_t whole = n / 10000;
   const uint32_t fraction = n - whole * 10000;
@@ -398,8 +399,10 @@ char* formatPixelLine(char* out, float wavelength, float value, float error1, fl
   *out++ = ' ';
   out = pixelExponent(out, error2);
   *out++ = ' ';
-  if (flag >= 0 && flag <= 9) *out++ = static_cast<char>('0' + flag);
-  else out = formatInteger(out, flag, 1, Pad::Zeros);
+  if (flag >= 0 && flag <= 9)
+    *out++ = static_cast<char>('0' + flag);
+  else
+    out = formatInteger(out, flag, 1, Pad::Zeros);
   *out++ = '\n';
   return out;
 }

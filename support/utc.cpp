@@ -58,8 +58,9 @@ int64_t civilSeconds(const struct tm& tm) {
     month += 12;
     years -= 1;
   }
-  const int64_t days = daysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900 + years, month + 1, 1) +
-                       static_cast<int64_t>(tm.tm_mday) - 1;
+  const int64_t days =
+      daysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900 + years, month + 1, 1) +
+      static_cast<int64_t>(tm.tm_mday) - 1;
   return days * 86400 + static_cast<int64_t>(tm.tm_hour) * 3600 +
          static_cast<int64_t>(tm.tm_min) * 60 + static_cast<int64_t>(tm.tm_sec);
 }
@@ -117,9 +118,9 @@ FunctionStatus UTC_2_ASCII(UTC utc, char* text) {
   const long ms = static_cast<long>(utc.milliseconds) - 1000L * tm.tm_sec - 60000L * tm.tm_min -
                   3600000L * tm.tm_hour;
   char out[64];
-  const int n = std::snprintf(out, sizeof out, "%.2d-%3s-%.4d %.2d:%.2d:%.2d.%.3ld", tm.tm_mday,
-                              MONTHS[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
-                              tm.tm_sec, ms);
+  const int n =
+      std::snprintf(out, sizeof out, "%.2d-%3s-%.4d %.2d:%.2d:%.2d.%.3ld", tm.tm_mday,
+                    MONTHS[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
   if (n != 24) return FATAL;
   std::memcpy(text, out, 25);
   return SUCCESS;
@@ -181,8 +182,9 @@ FunctionStatus ASCII_2_UTC(const char* text, UTC* utc) {
   if (tm_2_UTC(tm, &converted) != SUCCESS)
     return rejectText("4.7__476", "error convert to UTC time (time: %s)", given, utc);
   const double fraction = seconds - std::trunc(seconds);
-  *utc = dayAndMilliseconds(converted.days, static_cast<int64_t>(converted.milliseconds) +
-                                                static_cast<int64_t>(std::trunc(fraction * 1000.0)));
+  *utc =
+      dayAndMilliseconds(converted.days, static_cast<int64_t>(converted.milliseconds) +
+                                             static_cast<int64_t>(std::trunc(fraction * 1000.0)));
   return SUCCESS;
 }
 
@@ -232,8 +234,7 @@ int UTC_Comp(char op, UTC a, UTC b) {
       return (a.days < b.days || (a.days == b.days && a.milliseconds < b.milliseconds)) ? 1 : 0;
     case '>':
       return (a.days > b.days || (a.days == b.days && a.milliseconds > b.milliseconds)) ? 1 : 0;
-    case '=':
-      return (a.days == b.days && a.milliseconds == b.milliseconds) ? 1 : 0;
+    case '=': return (a.days == b.days && a.milliseconds == b.milliseconds) ? 1 : 0;
     default:
       UTC_LOG.fatal("4.7__170", KIND_NONE, "hard error: illegal Compare Operator used");
       std::exit(-1);

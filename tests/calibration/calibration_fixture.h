@@ -48,7 +48,8 @@ class CountingStream {
   size_t bytesIn(off_t from, off_t to) const {
     size_t n = 0;
     for (const Read& r : reads_) {
-      const off_t lo = std::max(r.pos, from), hi = std::min(r.pos + static_cast<off_t>(r.length), to);
+      const off_t lo = std::max(r.pos, from),
+                  hi = std::min(r.pos + static_cast<off_t>(r.length), to);
       if (hi > lo) n += static_cast<size_t>(hi - lo);
     }
     return n;
@@ -67,8 +68,9 @@ class CountingStream {
   }
   static int seek(void* cookie, off64_t* offset, int whence) {
     auto* self = static_cast<CountingStream*>(cookie);
-    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->pos_
-                                                             : static_cast<off_t>(self->bytes_.size());
+    off_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? self->pos_
+                                      : static_cast<off_t>(self->bytes_.size());
     if (base + *offset < 0) return -1;
     self->pos_ = base + *offset;
     *offset = self->pos_;

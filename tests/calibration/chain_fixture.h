@@ -4,11 +4,11 @@
 // for one measurement.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "calibration/calibration_sequence.h"
 #include "calibration/chain_state.h"
@@ -89,7 +89,8 @@ struct ChainRun {
   FunctionStatus read(int n) {
     edr->DR.MeasurementNumber = n;
     DR__Init(&edr->DR);
-    return EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(), 1);
+    return EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(),
+                                               1);
   }
 
   // The calibration of the measurement read last.

@@ -10,13 +10,13 @@
 // PMD readouts 500, PMD offsets 10, 20, 30. One spectral set (so the pixel
 // grid is the reference grid): pixel p of channel c at 200 + 200 c + 0.125 p
 // nm (chain_fixture.h).
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/calibration_sequence.h"
 #include "calibration/detector_corrections.h"
@@ -72,7 +72,8 @@ TEST(CalibrationSequence, WholeChainOfAnEarthshinePixelForTheSwitchSets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
-    ChainRun run(chainProduct(2, 0, invalidPolarizationEverywhere()), PRODUCT_EARTHSHINE, c.switches);
+    ChainRun run(chainProduct(2, 0, invalidPolarizationEverywhere()), PRODUCT_EARTHSHINE,
+                 c.switches);
     ASSERT_TRUE(run.ready());
     LogCapture log;
     ASSERT_EQ(run.process(1), SUCCESS);
@@ -116,8 +117,10 @@ TEST(CalibrationSequence, BandsReadOnlyForTheirChannelGetTheDetectorStepsAndNoEr
   run.op.config.bandself[BAND_1B] = 1;
   ASSERT_EQ(run.process(0), SUCCESS);
   const DR& dr = run.dr();
-  for (int b : {BAND_1A, BAND_1B, BLIND_1A, STRAYLIGHT_1A, STRAYLIGHT_1B}) EXPECT_EQ(dr.BandPresent[b], 1) << b;
-  for (int b : {BAND_2A, BAND_2B, BAND_3, BAND_4, STRAYLIGHT_2A}) EXPECT_EQ(dr.BandPresent[b], 0) << b;
+  for (int b : {BAND_1A, BAND_1B, BLIND_1A, STRAYLIGHT_1A, STRAYLIGHT_1B})
+    EXPECT_EQ(dr.BandPresent[b], 1) << b;
+  for (int b : {BAND_2A, BAND_2B, BAND_3, BAND_4, STRAYLIGHT_2A})
+    EXPECT_EQ(dr.BandPresent[b], 0) << b;
 
   const BandView a = run.band(BAND_1A);
   const int first1a = a.first;
@@ -167,12 +170,13 @@ TEST(CalibrationSequence, SaturationIsCheckedOnlyWhereTheSignalWasNotCoAdded) {
 
 TEST(CalibrationSequence, ASaturatedPixelKeepsItsFlagWhenItBecomesNegative) {
   // Pixel 7 of band 4: counts 60000 (saturated) and a dark current of 70000.
-  ChainRun run(chainProduct(1, 0,
-                            [](MeasurementSet& set) {
-                              set.bands[BAND_4][0].counts[7] = 60000;
-                              set.bands[BAND_4][0].counts[8] = 0;
-                            },
-                            [](ProductDesc& d) { d.fcd.leakage[0].darkCurrent[3 * 1024 + 7] = 70000.0f; }),
+  ChainRun run(chainProduct(
+                   1, 0,
+                   [](MeasurementSet& set) {
+                     set.bands[BAND_4][0].counts[7] = 60000;
+                     set.bands[BAND_4][0].counts[8] = 0;
+                   },
+                   [](ProductDesc& d) { d.fcd.leakage[0].darkCurrent[3 * 1024 + 7] = 70000.0f; }),
                PRODUCT_EARTHSHINE, "L");
   ASSERT_TRUE(run.ready());
   ASSERT_EQ(run.process(0), SUCCESS);
@@ -183,14 +187,16 @@ TEST(CalibrationSequence, ASaturatedPixelKeepsItsFlagWhenItBecomesNegative) {
 }
 
 TEST(CalibrationSequence, PhotonUnitsOnlyWithUAndLFSNIAllOn) {
-  const float radiance = 333.33334f;      // LFNI
-  const float photons = 7.7608054e13f;    // times 462.5 nm * 5.034036e8
+  const float radiance = 333.33334f;    // LFNI
+  const float photons = 7.7608054e13f;  // times 462.5 nm * 5.034036e8
   struct Case {
     const char* switches;
     float value;
   };
   const Case cases[] = {
-      {"LFSNIU", photons},  {"LAFSNIU", photons}, {"LFSNPIU", photons},
+      {"LFSNIU", photons},
+      {"LAFSNIU", photons},
+      {"LFSNPIU", photons},
       {"LFNIU", radiance},  // no straylight step
       {"LFSNI", radiance},  // no unit switch
       {"FSNIU", 1100.0f * 2 / 1.5f / 4},
@@ -199,7 +205,8 @@ TEST(CalibrationSequence, PhotonUnitsOnlyWithUAndLFSNIAllOn) {
       {"LFSNU", 2000.0f / 1.5f},
   };
   for (const Case& c : cases) {
-    ChainRun run(chainProduct(1, 0, invalidPolarizationEverywhere()), PRODUCT_EARTHSHINE, c.switches);
+    ChainRun run(chainProduct(1, 0, invalidPolarizationEverywhere()), PRODUCT_EARTHSHINE,
+                 c.switches);
     ASSERT_TRUE(run.ready());
     ASSERT_EQ(run.process(0), SUCCESS);
     EXPECT_FLOAT_EQ(run.signal(BAND_2B, PIXEL), c.value) << c.switches;
@@ -221,13 +228,13 @@ TEST(CalibrationSequence, ReflectivityOfBands3And4WhereverBothArePresent) {
   // Band 4 counts 1300: LFNI gives 333.33334 for band 3 and 400 for band 4,
   // the same irradiance and zenith on both: ratio 1.2, grade 1.
   auto product = [](bool band4) {
-    return chainProduct(1, 0,
-                        [band4](MeasurementSet& set) {
-                          std::fill(set.bands[BAND_4][0].counts.begin(),
-                                    set.bands[BAND_4][0].counts.end(), 1300);
-                          if (!band4) set.pcd[0].tail.scienceDataIndex[BAND_4] = -1;
-                        },
-                        meetAt600);
+    return chainProduct(
+        1, 0,
+        [band4](MeasurementSet& set) {
+          std::fill(set.bands[BAND_4][0].counts.begin(), set.bands[BAND_4][0].counts.end(), 1300);
+          if (!band4) set.pcd[0].tail.scienceDataIndex[BAND_4] = -1;
+        },
+        meetAt600);
   };
   struct Case {
     const char* switches;
@@ -281,7 +288,9 @@ TEST(CalibrationSequence, Band1aBandsIntegratedLongerThan1_5sTakeTheSubstituteRe
             set.bands[BLIND_1A][static_cast<size_t>(m)].integrationTime = 32;
           }
         },
-        [](ProductDesc& d) { std::fill(d.fcd.keyData[0].etaOmega.begin(), d.fcd.keyData[0].etaOmega.end(), 0.5f); });
+        [](ProductDesc& d) {
+          std::fill(d.fcd.keyData[0].etaOmega.begin(), d.fcd.keyData[0].etaOmega.end(), 0.5f);
+        });
   };
   struct Case {
     int measurement;
@@ -294,7 +303,8 @@ TEST(CalibrationSequence, Band1aBandsIntegratedLongerThan1_5sTakeTheSubstituteRe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.measurement);
     ASSERT_EQ(run.read(c.measurement), SUCCESS);
-    ASSERT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()), SUCCESS);
+    ASSERT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()),
+              SUCCESS);
     CalibrationWork work{};
     ASSERT_EQ(run.calibrate(&work), SUCCESS);
     EXPECT_EQ(work.band1aPolarizationFlag, 1);
@@ -312,17 +322,19 @@ TEST(CalibrationSequence, OnlyTheLongBand1aBandTakesTheSubstitute) {
   // built with t(Band 1a) = 1.5 s, so N = 1 and the mean is the pixel's own
   // point 0.375: F = 1.5 / 1.375. Band 1a uses its own record, with the same
   // result here, and the flag is 1.
-  ChainRun run(chainProduct(2, 0,
-                            [](MeasurementSet& set) {
-                              for (PcdDesc& d : set.pcd) {
-                                invalidPolarization(d.pol);
-                                d.pol.coefficient[7] = 0.375f;
-                              }
-                              set.bands[BLIND_1A][1].integrationTime = 32;
-                            },
-                            [](ProductDesc& d) {
-                              std::fill(d.fcd.keyData[0].etaOmega.begin(), d.fcd.keyData[0].etaOmega.end(), 0.5f);
-                            }),
+  ChainRun run(chainProduct(
+                   2, 0,
+                   [](MeasurementSet& set) {
+                     for (PcdDesc& d : set.pcd) {
+                       invalidPolarization(d.pol);
+                       d.pol.coefficient[7] = 0.375f;
+                     }
+                     set.bands[BLIND_1A][1].integrationTime = 32;
+                   },
+                   [](ProductDesc& d) {
+                     std::fill(d.fcd.keyData[0].etaOmega.begin(), d.fcd.keyData[0].etaOmega.end(),
+                               0.5f);
+                   }),
                PRODUCT_EARTHSHINE, "P");
   ASSERT_TRUE(run.ready());
   ASSERT_EQ(run.read(1), SUCCESS);
@@ -394,7 +406,8 @@ TEST(CalibrationSequence, RadianceJumpStateWithoutBand4OrWithALongBand4) {
   };
   const Case cases[] = {
       // No band 4: no factor anywhere, the level stays, the time is stored.
-      {"absent", [](MeasurementSet& set) { set.pcd[1].tail.scienceDataIndex[BAND_4] = -1; }, 400.0f},
+      {"absent", [](MeasurementSet& set) { set.pcd[1].tail.scienceDataIndex[BAND_4] = -1; },
+       400.0f},
       // Band 4 integrated 3 s: no factor, the level is renewed.
       {"3 s", [](MeasurementSet& set) { set.bands[BAND_4][1].integrationTime = 32; }, 500.0f},
   };
@@ -429,7 +442,8 @@ TEST(CalibrationSequence, WithoutJumpSwitchOnlyTheTimeIsStored) {
 TEST(CalibrationSequence, SunAndMoonMeasurementsLeaveTheJumpStateAlone) {
   for (int type : {PRODUCT_SUN, PRODUCT_MOON}) {
     SCOPED_TRACE(type);
-    ChainRun run(type == PRODUCT_SUN ? chainProduct(0, 2) : chainProduct(0, 0, {}, {}, 2), type, "LFNI");
+    ChainRun run(type == PRODUCT_SUN ? chainProduct(0, 2) : chainProduct(0, 0, {}, {}, 2), type,
+                 "LFNI");
     ASSERT_TRUE(run.ready());
     run.op.config.radianceJumpFlag = 1;
     std::strcpy(run.state->previous_PMD_16_time, "15-JAN-2003 10:00:01.500");
@@ -482,7 +496,8 @@ TEST(CalibrationSequence, PmdReadoutsAndFlagsByStep) {
     const AuxiliaryParameter& aux = run.edr->PixelPar.AuxiliaryParameter;
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(run.dr().PMD_Flag[k], c.flags[k]) << k;
-      for (int i = 0; i < PMD_READOUTS; ++i) EXPECT_FLOAT_EQ(aux.PMD[k][i], c.pmd[k]) << k << " " << i;
+      for (int i = 0; i < PMD_READOUTS; ++i)
+        EXPECT_FLOAT_EQ(aux.PMD[k][i], c.pmd[k]) << k << " " << i;
     }
   }
 }
@@ -508,8 +523,9 @@ TEST(CalibrationSequence, PmdCalibrationWithoutLeakageSetFailsBeforeAnyReadoutCh
   run.edr->DR.PMD_Flag[2] = 1;
   LogCapture log;
   EXPECT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()), FATAL);
-  EXPECT_EQ(linesOf(log), (std::vector<std::string>{
-                              "5.3__1249 apply Leakage PMD because of invalid index of Leakage parameter"}));
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{
+                "5.3__1249 apply Leakage PMD because of invalid index of Leakage parameter"}));
   EXPECT_EQ(log.lines()[0].system, "LEVEL_0_TO_1");
   EXPECT_EQ(log.lines()[0].module, "EDR");
   for (int k = 0; k < 3; ++k) {
@@ -545,7 +561,8 @@ TEST(CalibrationSequence, ATimeWithoutTextRunsEveryStepAndFailsTheMeasurement) {
     ChainRun run(product(), PRODUCT_EARTHSHINE, "LFSNPIU");
     ASSERT_TRUE(run.ready());
     ASSERT_EQ(run.read(0), SUCCESS);
-    EXPECT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()), WARNING);
+    EXPECT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()),
+              WARNING);
     CalibrationWork work{};
     EXPECT_EQ(run.calibrate(&work), WARNING);
     EXPECT_FLOAT_EQ(run.signal(BAND_2B, PIXEL), 7.7608054e13f);
@@ -571,8 +588,9 @@ TEST(CalibrationSequence, AFailingQualityAssuranceStepEndsTheCalibrationAfterThe
     LogCapture log;
     CalibrationWork work{};
     EXPECT_EQ(run.calibrate(&work), FATAL);
-    EXPECT_EQ(linesOf(log), (std::vector<std::string>{
-                                "5.2__298 Can't write  Quality Assurance file (*.qad) is not open"}));
+    EXPECT_EQ(linesOf(log),
+              (std::vector<std::string>{
+                  "5.2__298 Can't write  Quality Assurance file (*.qad) is not open"}));
     // Normalised, then nothing more: no response, no jump step.
     EXPECT_FLOAT_EQ(run.signal(BAND_2B, PIXEL), 1333.3334f);
     EXPECT_EQ(run.state->previous_PMD_16_time[0], '\0');
@@ -612,8 +630,9 @@ TEST(CalibrationSequence, DegradationIsAppliedPerMeasurement) {
   ChainRun run(chainProduct(2, 0), PRODUCT_EARTHSHINE, "LFN");
   ASSERT_TRUE(run.ready());
   run.op.config.correctDegradationFlag = 1;
-  run.parameters.time_range = {constantRange(SAMPLE_EARTH_START_MS - 1000, SAMPLE_EARTH_START_MS + 1000, 2.0),
-                               constantRange(SAMPLE_EARTH_START_MS + 1000, SAMPLE_EARTH_START_MS + 3000, 4.0)};
+  run.parameters.time_range = {
+      constantRange(SAMPLE_EARTH_START_MS - 1000, SAMPLE_EARTH_START_MS + 1000, 2.0),
+      constantRange(SAMPLE_EARTH_START_MS + 1000, SAMPLE_EARTH_START_MS + 3000, 4.0)};
   run.parameters.JULY_3_1995 = UTC{16619, 0};
   LogCapture log;
   ASSERT_EQ(run.process(0), SUCCESS);
@@ -632,14 +651,15 @@ TEST(CalibrationSequence, ATimeOutsideEveryDegradationRangeFailsTheMeasurement) 
   ChainRun run(chainProduct(2, 0), PRODUCT_EARTHSHINE, "LFN");
   ASSERT_TRUE(run.ready());
   run.op.config.correctDegradationFlag = 1;
-  run.parameters.time_range = {constantRange(SAMPLE_EARTH_START_MS - 1000, SAMPLE_EARTH_START_MS + 1000, 2.0)};
+  run.parameters.time_range = {
+      constantRange(SAMPLE_EARTH_START_MS - 1000, SAMPLE_EARTH_START_MS + 1000, 2.0)};
   LogCapture log;
   EXPECT_EQ(run.process(1), FATAL);
-  EXPECT_EQ(linesOf(log), (std::vector<std::string>{
-                              "5.5__498 No degradation parameters found for given time",
-                              "1.5__2207 cannot get P_Degradation",
-                              "1.5__1806 Error while correcting degradation",
-                              "5.3__626 Cannot calibrate spectrum"}));
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{"5.5__498 No degradation parameters found for given time",
+                                      "1.5__2207 cannot get P_Degradation",
+                                      "1.5__1806 Error while correcting degradation",
+                                      "5.3__626 Cannot calibrate spectrum"}));
   EXPECT_EQ(log.lines()[2].module, "EDR");
   EXPECT_EQ(log.lines()[2].system, "LEVEL_0_TO_1");
 }
@@ -657,14 +677,16 @@ TEST(CalibrationSequence, BsdfDividesSunMeasurementsAndFeedsErrors2And4) {
     const char* switches;
     float value, error1, error2;
   };
-  const Case cases[] = {{"B", 550.0f, 2.5702119f, 183.35135f}, {"BI", 137.5f, 0.64255297f, 51.247253f}};
+  const Case cases[] = {{"B", 550.0f, 2.5702119f, 183.35135f},
+                        {"BI", 137.5f, 0.64255297f, 51.247253f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
     ChainRun run(chainProduct(0, 1, {}, [](ProductDesc& d) { d.fcd.bsdfCoefficient[0] = 2.0f; }),
                  PRODUCT_SUN, c.switches);
     ASSERT_TRUE(run.ready());
     ASSERT_EQ(run.read(0), SUCCESS);
-    ASSERT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()), SUCCESS);
+    ASSERT_EQ(EDR__calibratePMD(run.edr.get(), run.op.config.calibrationFilter, &run.fcd()),
+              SUCCESS);
     CalibrationWork work{};
     ASSERT_EQ(run.calibrate(&work), SUCCESS);
     EXPECT_EQ(work.bsdfValues[1][PIXEL], 2.0f);

@@ -1,10 +1,10 @@
 // What the calibration of a measurement allocates: nothing, for every
 // switch, band and jump step, once the reading needs no history. The test
 // program counts the allocations of operator new.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <new>
+
+#include <gtest/gtest.h>
 
 #include "calibration/detector_corrections.h"
 #include "tests/calibration/chain_fixture.h"
@@ -54,12 +54,13 @@ TEST(CalibrationSequenceAllocation, AMeasurementIsCalibratedWithoutAllocating) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
-    ChainRun run(chainProduct(3, 3,
-                              [&c](MeasurementSet& set) {
-                                if (!c.longBand1a) return;
-                                for (auto& r : set.bands[BAND_1A]) r.integrationTime = 32;
-                              },
-                              {}, 3),
+    ChainRun run(chainProduct(
+                     3, 3,
+                     [&c](MeasurementSet& set) {
+                       if (!c.longBand1a) return;
+                       for (auto& r : set.bands[BAND_1A]) r.integrationTime = 32;
+                     },
+                     {}, 3),
                  c.productType, c.switches);
     ASSERT_TRUE(run.ready());
     // A plain file: the counting stream's own notes would be counted too.

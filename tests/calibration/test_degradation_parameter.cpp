@@ -443,9 +443,9 @@ TEST(BsdfReader, ProductVersionAgainstHighest) {
     FunctionStatus expected;
   } cases[] = {
       {"2.21", "2.21\n", SUCCESS},
-      {"2.21", "2.20\n", ERROR},  // the product already carries the correction
-      {"2.3", "2.3\n", SUCCESS},  // equal texts compare equal in single precision
-      {"2.3", "2.5\n1.0\n", ERROR},          // the last value counts
+      {"2.21", "2.20\n", ERROR},               // the product already carries the correction
+      {"2.3", "2.3\n", SUCCESS},               // equal texts compare equal in single precision
+      {"2.3", "2.5\n1.0\n", ERROR},            // the last value counts
       {"2.3", "1.0\n2.5\n \n9.0\n", SUCCESS},  // a line beginning with a blank ends the values
       {"2.21 ", "2.21\n", SUCCESS},
   };
@@ -558,9 +558,9 @@ TEST(BsdfReader, ReadOnce) {
   ASSERT_EQ(r.read(bsdfFile("2.20\n"), "2.21"), ERROR);
   LogCapture log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(BSDF__LoadAzimuthCorrectionParameters(&r.self, "/nonexistent/par.txt", bsdfRecord(),
-                                                  "2.21"),
-            SUCCESS);
+  EXPECT_EQ(
+      BSDF__LoadAzimuthCorrectionParameters(&r.self, "/nonexistent/par.txt", bsdfRecord(), "2.21"),
+      SUCCESS);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(log.lines().empty());
   // The degradation reader's flag is its own.

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "calibration/degradation_parameter.h"
-#include "tests/common/log_capture.h"
 #include "tests/calibration/parameter_file.h"
+#include "tests/common/log_capture.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ TEST(DegradationVersion, ReadKeptAndReplaced) {
   } cases[] = {
       {"Version\n1.25\n", 1.25f},
       {"# comment\nVersionX trailing\n  2.5 rest\nVersion\n9\n", 2.5f},  // first match only
-      {"no keyword here\n", 2.5f},                                        // left as it was
+      {"no keyword here\n", 2.5f},                                       // left as it was
       {"Time_range\n01-JAN-2000\nVersion\n3.75\n", 3.75f},
       {"Version\nnot a number\n", 3.75f},
-      {"Version", 3.75f},                                                 // no value line
+      {"Version", 3.75f},  // no value line
       // Not finite, or beyond single precision: unreadable, so kept.
       {"Version\nnan\n", 3.75f},
       {"Version\n-nan\n", 3.75f},
       {"Version\ninf\n", 3.75f},
       {"Version\n1e39\n", 3.75f},
-      {"Version\n-1e39\nVersion\n4\n", 3.75f},                             // first match only
+      {"Version\n-1e39\nVersion\n4\n", 3.75f},  // first match only
   };
   for (const auto& c : cases) {
     const ParameterFileText file(c.text);
@@ -48,18 +48,21 @@ TEST(DegradationVersion, MissingFileGivesNoticeAndFatalLine) {
     const char* module;
     const char* messageId;
   } cases[] = {
-      {"version", [&] {
+      {"version",
+       [&] {
          float version = 0.0f;
          return DegradationParameter__ReadVersion(missing, &version);
        },
        "DegradationParameter", "5.5__388"},
-      {"degradation", [&] {
+      {"degradation",
+       [&] {
          DegradationParameter self{};
          float version = 0.0f;
          return DegradationParameter__new(&self, missing, &version);
        },
        "DegradationParameter", "5.5__80"},
-      {"bsdf", [&] {
+      {"bsdf",
+       [&] {
          DegradationParameter self{};
          return BSDF__LoadAzimuthCorrectionParameters(&self, missing, bsdf, "2.21");
        },

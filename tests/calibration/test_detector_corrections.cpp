@@ -1,12 +1,12 @@
 // Detector corrections on small hand-computed rows: saturation, leakage,
 // PMD offsets, pixel gain, FPA noise (correction, filter, gathering from a
 // builder product) and straylight.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/detector_corrections.h"
 #include "calibration/edr.h"
@@ -18,7 +18,9 @@ using namespace skarv_test;
 
 namespace {
 
-BandView view(int band, int16_t first, int16_t last) { return BandView{band, Band2Channel(band), first, last}; }
+BandView view(int band, int16_t first, int16_t last) {
+  return BandView{band, Band2Channel(band), first, last};
+}
 
 // A band table with the ranges given for some bands and 0..0 for the rest.
 BandTable table(std::initializer_list<BandView> views) {
@@ -44,8 +46,8 @@ TEST(Saturation, FlagsPixelsAtOrAboveTheThresholdUnlessFlaggedOneOrTwoOrNegative
     int16_t flag, expected;
   };
   const Case cases[] = {
-      {52926.0f, 0, 3}, {52925.996f, 0, 0}, {60000.0f, 2, 2}, {60000.0f, 1, 1},
-      {60000.0f, -4, -4}, {60000.0f, 5, 3}, {60000.0f, 9, 3}, {52926.0f, 3, 3},
+      {52926.0f, 0, 3},   {52925.996f, 0, 0}, {60000.0f, 2, 2}, {60000.0f, 1, 1},
+      {60000.0f, -4, -4}, {60000.0f, 5, 3},   {60000.0f, 9, 3}, {52926.0f, 3, 3},
   };
   DetectorRow signal{};
   FlagRow flags{};
@@ -136,16 +138,15 @@ TEST(FpaApply, SubtractsTheScaledMeanNoiseOfTheCoveredGroundPixels) {
     float expected;  // from 100
   };
   const Case cases[] = {
-      {5, 12.09375f, 96.5f},  // T 12, m 8, k 6: 21 * 1 / 6
-      {2, 12.0f, 98.0f},      // k 3: 6 * 1 / 3
-      {0, 48.0f, 96.0f},      // k 1: 1 * 4
-      {5, 48.0f, 86.0f},      // k 6: 21 * 4 / 6
-      {7, 24.0f, 91.0f},      // m 16, k 8: 36 * 2 / 8
-      {7, 30.0f, 86.5f},      // 36 * 3 / 8
-      {7, 60.0f, 77.5f},      // 36 * 5 / 8
-      {7, 13.5f, 100.0f},     // no scale factor for 13 s
-      {7, 6.0f, 100.0f},
-      {8, 12.0f, 100.0f},     // no noise value for measurement 8
+      {5, 12.09375f, 96.5f},                      // T 12, m 8, k 6: 21 * 1 / 6
+      {2, 12.0f, 98.0f},                          // k 3: 6 * 1 / 3
+      {0, 48.0f, 96.0f},                          // k 1: 1 * 4
+      {5, 48.0f, 86.0f},                          // k 6: 21 * 4 / 6
+      {7, 24.0f, 91.0f},                          // m 16, k 8: 36 * 2 / 8
+      {7, 30.0f, 86.5f},                          // 36 * 3 / 8
+      {7, 60.0f, 77.5f},                          // 36 * 5 / 8
+      {7, 13.5f, 100.0f},                         // no scale factor for 13 s
+      {7, 6.0f, 100.0f},     {8, 12.0f, 100.0f},  // no noise value for measurement 8
   };
   for (const Case& c : cases) {
     DetectorRow signal{};
@@ -174,7 +175,9 @@ struct FpaRecord {
     for (int i = 0; i < taps; ++i) fpa.FilterCoefficient[i] = 1.0f;
   }
   ~FpaRecord() { free(fpa.Noise); }
-  std::vector<float> noise() const { return std::vector<float>(fpa.Noise, fpa.Noise + fpa.NoOfNoise); }
+  std::vector<float> noise() const {
+    return std::vector<float>(fpa.Noise, fpa.Noise + fpa.NoOfNoise);
+  }
 };
 
 }  // namespace
@@ -191,7 +194,9 @@ TEST(FpaCompute, NoiseIsTheReadingMinusItsFilteredCourseWithLinearEdges) {
       {2, {0, 0, 0, 30, 0, 0, 0}, {-8.25f, -7.5f, -6, 24, -6, -7.5f, 0}},
       // h = 2, filtered 504 420 360 315 280 315 360 420 504: pixels 0, 1
       // from (2, 360) and (4, 280); pixel 8 from (5, 315) and (7, 420).
-      {4, {0, 0, 0, 0, 2520, 0, 0, 0, 0}, {-440, -400, -360, -315, 2240, -315, -360, -420, -472.5f}},
+      {4,
+       {0, 0, 0, 0, 2520, 0, 0, 0, 0},
+       {-440, -400, -360, -315, 2240, -315, -360, -420, -472.5f}},
       // Three values with CoefficientsUsed 2: the lower line would need a
       // fourth value, so pixel 0 keeps its filtered value 10.
       {2, {0, 30, 0}, {-10, 20, -10}},
@@ -231,7 +236,8 @@ BuiltProduct peltierProduct(int nEarth, int nSun, const std::vector<uint16_t>& e
 }
 
 FunctionStatus peltierNoise(OpenProduct& op) {
-  return Config__getPeltierNoise(&op.config, &op.product->FSR1, &op.product->SPH1, &op.product->FCD, 1);
+  return Config__getPeltierNoise(&op.config, &op.product->FSR1, &op.product->SPH1, &op.product->FCD,
+                                 1);
 }
 
 std::vector<float> noiseOf(const OpenProduct& op) {
@@ -290,7 +296,8 @@ TEST(PeltierNoise, Failures) {
   }
   {
     // The product cut inside its third earthshine record.
-    Bytes cut(op.built.bytes.begin(), op.built.bytes.begin() + op.config.FilePosPCD + 2 * 737 + 100);
+    Bytes cut(op.built.bytes.begin(),
+              op.built.bytes.begin() + op.config.FilePosPCD + 2 * 737 + 100);
     CountingStream shorter(cut);
     op.config.Level_1_ProductStream = shorter.stream();
     LogCapture log;
@@ -298,19 +305,19 @@ TEST(PeltierNoise, Failures) {
     const auto lines = linesOf(log);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{
-                  "5.2__113 Can't read the PCD of the given FilePos " +
-                      std::to_string(op.config.FilePosPCD + 2 * 737) + " from the Level 1 Product",
-                  "5.3__434 Can't read PCD for getting peltier values",
-                  "5.7__2543 error getting Peltier value of BAND_1A"}));
+              (std::vector<std::string>{"5.2__113 Can't read the PCD of the given FilePos " +
+                                            std::to_string(op.config.FilePosPCD + 2 * 737) +
+                                            " from the Level 1 Product",
+                                        "5.3__434 Can't read PCD for getting peltier values",
+                                        "5.7__2543 error getting Peltier value of BAND_1A"}));
     EXPECT_EQ(op.product->FCD.FPA.Noise, nullptr);
     op.config.Level_1_ProductStream = op.file->stream();
   }
   {
     float values[4];
     LogCapture log;
-    EXPECT_EQ(FPA__GetPeltier(op.file->stream(), PRODUCT_INFO, &op.product->SPH1, op.config.FilePosPCD,
-                              737, 4, values, 1),
+    EXPECT_EQ(FPA__GetPeltier(op.file->stream(), PRODUCT_INFO, &op.product->SPH1,
+                              op.config.FilePosPCD, 737, 4, values, 1),
               FATAL);
     EXPECT_EQ(linesOf(log), (std::vector<std::string>{"5.3__477 Unknown product type"}));
     EXPECT_EQ(log.lines()[0].module, "SPH1");
@@ -371,28 +378,90 @@ TEST(StrayLight, UniformLevelTimesTheMeanRateOverTheUsedBands) {
   const Case cases[] = {
       // Band 1a: pixels 0..9, 30 counts in 1.5 s (rate 20); band 1b: pixels
       // 10..19, 120 counts in 3 s (rate 40). Mean rate 30, level 0.5: u = 15.
-      {"side by side", 0, view(BAND_1A, 0, 9), view(BAND_1B, 10, 19), 1.5f, 3.0f, 0.5f,
-       77.0f, 30.0f, 120.0f, false, {{0, 7.5f}, {9, 7.5f}, {10, 75.0f}, {19, 75.0f}, {20, 77.0f}}, 0.0f},
+      {"side by side",
+       0,
+       view(BAND_1A, 0, 9),
+       view(BAND_1B, 10, 19),
+       1.5f,
+       3.0f,
+       0.5f,
+       77.0f,
+       30.0f,
+       120.0f,
+       false,
+       {{0, 7.5f}, {9, 7.5f}, {10, 75.0f}, {19, 75.0f}, {20, 77.0f}},
+       0.0f},
       // Band 1b absent (time 0): only band 1a's pixels enter the mean (u = 10)
       // and get corrected.
-      {"band 1b absent", 0, view(BAND_1A, 0, 9), view(BAND_1B, 10, 19), 1.5f, 0.0f, 0.5f,
-       77.0f, 30.0f, 120.0f, false, {{0, 15.0f}, {10, 120.0f}}, 0.0f},
+      {"band 1b absent",
+       0,
+       view(BAND_1A, 0, 9),
+       view(BAND_1B, 10, 19),
+       1.5f,
+       0.0f,
+       0.5f,
+       77.0f,
+       30.0f,
+       120.0f,
+       false,
+       {{0, 15.0f}, {10, 120.0f}},
+       0.0f},
       // Channel 2 has one band: the second time is not used (u = 5).
-      {"channel 3, one band", 2, view(BAND_3, 0, 1023), view(BAND_4, 0, 0), 2.0f, 5.0f, 1.0f,
-       10.0f, 10.0f, 10.0f, false, {{0, 0.0f}, {1023, 0.0f}}, 0.0f},
+      {"channel 3, one band",
+       2,
+       view(BAND_3, 0, 1023),
+       view(BAND_4, 0, 0),
+       2.0f,
+       5.0f,
+       1.0f,
+       10.0f,
+       10.0f,
+       10.0f,
+       false,
+       {{0, 0.0f}, {1023, 0.0f}},
+       0.0f},
       // 8 counts on 0..14: rates 4 on 0..4 (2 s) and 2 on 5..14 (4 s); the
       // band-1a pixels sum 5 * 4 + 5 * 2, the band-1b pixels 10 * 2: mean 2.5,
       // u = 1.25.
-      {"overlap, longer second time", 0, view(BAND_1A, 0, 9), view(BAND_1B, 5, 14), 2.0f, 4.0f,
-       0.5f, 77.0f, 8.0f, 8.0f, false,
-       {{0, 5.5f}, {4, 5.5f}, {5, 0.5f}, {9, 0.5f}, {10, 3.0f}, {14, 3.0f}, {15, 77.0f}}, 0.0f},
+      {"overlap, longer second time",
+       0,
+       view(BAND_1A, 0, 9),
+       view(BAND_1B, 5, 14),
+       2.0f,
+       4.0f,
+       0.5f,
+       77.0f,
+       8.0f,
+       8.0f,
+       false,
+       {{0, 5.5f}, {4, 5.5f}, {5, 0.5f}, {9, 0.5f}, {10, 3.0f}, {14, 3.0f}, {15, 77.0f}},
+       0.0f},
       // Rates 2 on 0..4 (4 s) and 4 on 5..14 (2 s): (5 * 2 + 5 * 4 + 10 * 4) / 20
       // = 3.5, u = 1.75.
-      {"overlap, shorter second time", 1, view(BAND_2A, 0, 9), view(BAND_2B, 5, 14), 4.0f, 2.0f,
-       0.5f, 77.0f, 8.0f, 8.0f, false,
-       {{0, 1.0f}, {4, 1.0f}, {5, -2.5f}, {9, -2.5f}, {10, 4.5f}, {14, 4.5f}, {15, 77.0f}}, 0.0f},
-      {"overlap, ramp", 0, view(BAND_1A, 10, 399), view(BAND_1B, 300, 1018), 12.0f, 1.5f, 0.01f,
-       0.0f, 0.0f, 0.0f, true,
+      {"overlap, shorter second time",
+       1,
+       view(BAND_2A, 0, 9),
+       view(BAND_2B, 5, 14),
+       4.0f,
+       2.0f,
+       0.5f,
+       77.0f,
+       8.0f,
+       8.0f,
+       false,
+       {{0, 1.0f}, {4, 1.0f}, {5, -2.5f}, {9, -2.5f}, {10, 4.5f}, {14, 4.5f}, {15, 77.0f}},
+       0.0f},
+      {"overlap, ramp",
+       0,
+       view(BAND_1A, 10, 399),
+       view(BAND_1B, 300, 1018),
+       12.0f,
+       1.5f,
+       0.01f,
+       0.0f,
+       0.0f,
+       0.0f,
+       true,
        {{9, 1009.0f},
         {10, rampAfter(10, 12.0)},
         {299, rampAfter(299, 12.0)},
@@ -430,7 +499,8 @@ TEST(StrayLight, NoLevelAndNoGhostEnergyLeavesTheSignal) {
   DetectorRow signal{};
   for (int i = 0; i < 1024; ++i) signal[i] = static_cast<float>(i % 17);
   DetectorRow before = signal;
-  StrayLight__Correction(&sl.s, 1, signal, 1.5f, 1.5f, table({view(BAND_2A, 10, 71), view(BAND_2B, 72, 1023)}));
+  StrayLight__Correction(&sl.s, 1, signal, 1.5f, 1.5f,
+                         table({view(BAND_2A, 10, 71), view(BAND_2B, 72, 1023)}));
   EXPECT_EQ(signal, before);
 }
 
@@ -464,9 +534,9 @@ TEST(StrayLight, GhostSmoothedWithTheTriangleOverEachBand) {
     float pixel0, pixel1, pixel2;
   };
   const Case cases[] = {
-      {1, -6, 0, 0},       // the identity
-      {2, -4, -1.5f, 0},   // weights 1, 0.5 at the edge: 6 / 1.5; (0.5 * 6) / 2
-      {0, -6, 0, 0},       // no usable kernel: the identity
+      {1, -6, 0, 0},      // the identity
+      {2, -4, -1.5f, 0},  // weights 1, 0.5 at the edge: 6 / 1.5; (0.5 * 6) / 2
+      {0, -6, 0, 0},      // no usable kernel: the identity
       {-3, -6, 0, 0},
   };
   for (const Case& c : cases) {
@@ -504,8 +574,10 @@ TEST(StrayLight, GhostsOutsideTheRowAreRefusedBeforeAnyMeasurement) {
       {1, 1, 2000, -1.0f, ""},
       {3, 1, 1023, 1.0f, ""},
       {2, 0, 0, 1.0f, ""},
-      {2, 1, 1024, 1.0f, "4.2_310 Invalid straylight ghost 1 of channel 3: Symmetry 1024 (allowed 0 to 1023)"},
-      {0, 0, -1, 0.5f, "4.2_310 Invalid straylight ghost 0 of channel 1: Symmetry -1 (allowed 0 to 1023)"},
+      {2, 1, 1024, 1.0f,
+       "4.2_310 Invalid straylight ghost 1 of channel 3: Symmetry 1024 (allowed 0 to 1023)"},
+      {0, 0, -1, 0.5f,
+       "4.2_310 Invalid straylight ghost 0 of channel 1: Symmetry -1 (allowed 0 to 1023)"},
   };
   for (const Case& c : cases) {
     Straylight sl(1);
@@ -549,7 +621,9 @@ TEST(DetectorCorrections, PresetMeasurementWorkedByHand) {
   auto edr = std::make_unique<EDR>();
   EDR__Init(&op.config, -1, edr.get());
   edr->DR.MeasurementNumber = 1;
-  ASSERT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(), 1), SUCCESS);
+  ASSERT_EQ(
+      EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &op.config, op.product.get(), 1),
+      SUCCESS);
   const FCD& fcd = op.product->FCD;
   const BandTable bands = BandTable__of(&fcd);
   DR& dr = edr->DR;
@@ -564,7 +638,8 @@ TEST(DetectorCorrections, PresetMeasurementWorkedByHand) {
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
     StrayLight__Correction(&fcd.StraylightCharacteristic, c, dr.Signal[c], 1.5f, 1.5f, bands);
   for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
-    for (int p = 0; p < PIXELS_PER_CHANNEL; ++p) ASSERT_EQ(dr.Signal[c][p], 2000.0f) << c << " " << p;
+    for (int p = 0; p < PIXELS_PER_CHANNEL; ++p)
+      ASSERT_EQ(dr.Signal[c][p], 2000.0f) << c << " " << p;
   float pmd[16];
   for (float& r : pmd) r = preset::PMD_READOUT;
   LeakageC__ApplyPMD(&fcd.LeakageC[0], 2, pmd);

@@ -1,7 +1,7 @@
 // Band views over the channel rows.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "calibration/detector_rows.h"
 

@@ -1,12 +1,12 @@
 // The measurement spectrum: its set-up per pass and per measurement, the
 // reading of a measurement from builder products (bands read, co-adding,
 // index checks), and the history of long integrations.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/edr.h"
 #include "tests/calibration/calibration_fixture.h"
@@ -45,13 +45,16 @@ void selectOnly(Config& config, std::initializer_list<int> bands) {
 }
 
 // Earthshine ground pixel m lies 1.5 s after the one before.
-UTC earthTime(int m) { return UTC{SAMPLE_DAY, SAMPLE_EARTH_START_MS + 1500u * static_cast<uint32_t>(m)}; }
+UTC earthTime(int m) {
+  return UTC{SAMPLE_DAY, SAMPLE_EARTH_START_MS + 1500u * static_cast<uint32_t>(m)};
+}
 
 // The band record of measurement m of every band integrates `raw` units.
 Edit integrate(int m, uint16_t raw, std::initializer_list<int> bands) {
   std::vector<int> list(bands);
   return [=](MeasurementSet& set) {
-    for (int b : list) set.bands[static_cast<size_t>(b)][static_cast<size_t>(m)].integrationTime = raw;
+    for (int b : list)
+      set.bands[static_cast<size_t>(b)][static_cast<size_t>(m)].integrationTime = raw;
   };
 }
 
@@ -172,11 +175,11 @@ TEST(AverageFactor, ByAverageModeIntegrationStatusAndChannel) {
     int16_t factor;
   };
   const Case cases[] = {
-      {BAND_3, 0, 0x4000, 1},        {BAND_2A, 0, 0x1000, 1},       {BAND_3, 1, 0x4000, 4},
-      {BAND_3, 1, 0x2000, 2},        {BAND_3, 1, 0x6000, 1},        {BAND_3, 1, 0x0000, 1},
-      {BAND_2A, 1, 0x4000, 1},       {BAND_2A, 1, 0x1000, 2},       {BAND_2B, 1, 0x1000, 2},
-      {STRAYLIGHT_2A, 1, 0x1000, 2}, {BAND_4, 1, 0x8000, 2},        {BAND_4, 1, 0x7000, 1},
-      {BAND_1A, 1, 0xF000, 1},       {BLIND_1A, 1, 0xF000, 1},      {STRAYLIGHT_1B, 1, 0xF000, 1},
+      {BAND_3, 0, 0x4000, 1},        {BAND_2A, 0, 0x1000, 1},  {BAND_3, 1, 0x4000, 4},
+      {BAND_3, 1, 0x2000, 2},        {BAND_3, 1, 0x6000, 1},   {BAND_3, 1, 0x0000, 1},
+      {BAND_2A, 1, 0x4000, 1},       {BAND_2A, 1, 0x1000, 2},  {BAND_2B, 1, 0x1000, 2},
+      {STRAYLIGHT_2A, 1, 0x1000, 2}, {BAND_4, 1, 0x8000, 2},   {BAND_4, 1, 0x7000, 1},
+      {BAND_1A, 1, 0xF000, 1},       {BLIND_1A, 1, 0xF000, 1}, {STRAYLIGHT_1B, 1, 0xF000, 1},
   };
   for (const Case& c : cases) {
     IntegrationStatus status{};
@@ -190,14 +193,15 @@ TEST(AverageFactor, ByAverageModeIntegrationStatusAndChannel) {
 
 TEST(EdrReading, ReadsEveryPresentBandOfAChannelThatHoldsASelectedPresentBand) {
   // Band 1b selected; each band record carries its own header values.
-  OpenProduct op(presetProduct(1, [](MeasurementSet& set) {
-                   for (int b = 0; b < 10; ++b) {
-                     BandRecordDesc& r = set.bands[b][0];
-                     r.qualityFlag = static_cast<int16_t>(10 + b);
-                     r.calibrationIndex = static_cast<int16_t>(20 + b);
-                     r.integrationTime = static_cast<uint16_t>(16 + b);
-                   }
-                 }),
+  OpenProduct op(presetProduct(1,
+                               [](MeasurementSet& set) {
+                                 for (int b = 0; b < 10; ++b) {
+                                   BandRecordDesc& r = set.bands[b][0];
+                                   r.qualityFlag = static_cast<int16_t>(10 + b);
+                                   r.calibrationIndex = static_cast<int16_t>(20 + b);
+                                   r.integrationTime = static_cast<uint16_t>(16 + b);
+                                 }
+                               }),
                  PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
   selectOnly(op.config, {BAND_1B});
@@ -229,10 +233,11 @@ TEST(EdrReading, ReadsEveryPresentBandOfAChannelThatHoldsASelectedPresentBand) {
 }
 
 TEST(EdrReading, ABandWithoutRecordIsNeverReadAndDoesNotMarkItsChannel) {
-  OpenProduct op(presetProduct(1, [](MeasurementSet& set) {
-                   set.pcd[0].tail.scienceDataIndex[BAND_2A] = -1;
-                   set.pcd[0].tail.scienceDataIndex[BLIND_1A] = -1;
-                 }),
+  OpenProduct op(presetProduct(1,
+                               [](MeasurementSet& set) {
+                                 set.pcd[0].tail.scienceDataIndex[BAND_2A] = -1;
+                                 set.pcd[0].tail.scienceDataIndex[BLIND_1A] = -1;
+                               }),
                  PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
   selectOnly(op.config, {BAND_2A, BAND_1A});
@@ -254,10 +259,11 @@ TEST(EdrReading, ABandWithoutRecordIsNeverReadAndDoesNotMarkItsChannel) {
 TEST(EdrReading, CountsAreMultipliedByTheCoAddingFactorOfTheirChannel) {
   // Average mode 1 (instrument status bit 0x40), channel 3 state 2 and
   // channel 4 state 1.
-  OpenProduct op(presetProduct(1, [](MeasurementSet& set) {
-                   set.pcd[0].tail.aux.instrStatus2 = 0x40;
-                   set.pcd[0].tail.aux.integrationStatus = 0xC000;
-                 }),
+  OpenProduct op(presetProduct(1,
+                               [](MeasurementSet& set) {
+                                 set.pcd[0].tail.aux.instrStatus2 = 0x40;
+                                 set.pcd[0].tail.aux.integrationStatus = 0xC000;
+                               }),
                  PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
   auto edr = newEdr(op.config);
@@ -284,9 +290,11 @@ TEST(EdrReading, EachIndexCheckEndsTheReadingWithItsLine) {
       {"leakage index = Nleak", [](MeasurementSet& s) { s.pcd[0].leakageIndex = 1; }, {leakage}},
       {"leakage index -1", [](MeasurementSet& s) { s.pcd[0].leakageIndex = -1; }, {leakage}},
       // Band 3 has one record: index 1 equals its record count.
-      {"band index = record count", [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_3] = 1; },
+      {"band index = record count",
+       [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_3] = 1; },
        {"5.3__895 Invalid Band index detected"}},
-      {"band index -2", [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_1B] = -2; },
+      {"band index -2",
+       [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_1B] = -2; },
        {"5.3__895 Invalid Band index detected"}},
   };
   for (const Case& c : cases) {
@@ -314,14 +322,16 @@ TEST(EdrReading, AnUnreadableParameterRecordEndsTheReading) {
   const auto lines = linesOf(log);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{"5.1__205 Can't read PCD from level 1 product file",
-                                      "5.3__805 Can't read PCD or SCD or MCD from level 1 product file"}));
+            (std::vector<std::string>{
+                "5.1__205 Can't read PCD from level 1 product file",
+                "5.3__805 Can't read PCD or SCD or MCD from level 1 product file"}));
   for (int b = 0; b < 10; ++b) EXPECT_EQ(edr->DR.BandPresent[b], 0);
 }
 
 TEST(EdrReading, BandIndexEqualToTheRecordCountStopsBeforeAnyCountOfThatBand) {
-  OpenProduct op(presetProduct(1, [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_3] = 1; }),
-                 PRODUCT_EARTHSHINE);
+  OpenProduct op(
+      presetProduct(1, [](MeasurementSet& s) { s.pcd[0].tail.scienceDataIndex[BAND_3] = 1; }),
+      PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
   auto edr = newEdr(op.config);
   LogCapture log;
@@ -333,13 +343,14 @@ TEST(EdrReading, BandIndexEqualToTheRecordCountStopsBeforeAnyCountOfThatBand) {
 }
 
 TEST(EdrReading, KeyDataIndexEqualToTheNumberOfSetsFailsAfterTheBandIsStored) {
-  OpenProduct op(presetProduct(1, [](MeasurementSet& s) {
-                   BandRecordDesc& r = s.bands[BAND_2A][0];
-                   r.keyDataIndex = 1;  // one key-data set in the preset
-                   r.qualityFlag = 6;
-                   r.integrationTime = 32;
-                   r.counts.assign(r.counts.size(), 7);
-                 }),
+  OpenProduct op(presetProduct(1,
+                               [](MeasurementSet& s) {
+                                 BandRecordDesc& r = s.bands[BAND_2A][0];
+                                 r.keyDataIndex = 1;  // one key-data set in the preset
+                                 r.qualityFlag = 6;
+                                 r.integrationTime = 32;
+                                 r.counts.assign(r.counts.size(), 7);
+                               }),
                  PRODUCT_EARTHSHINE);
   ASSERT_EQ(op.status, SUCCESS);
   auto edr = newEdr(op.config);
@@ -422,7 +433,8 @@ TEST(EdrReading, OneReadOfEachBandRecord) {
     EXPECT_EQ(op.file->bytesIn(at, at + fsr.BDR_Rec_Size[b]), length) << b;
     bandBytes += length;
   }
-  EXPECT_EQ(op.file->bytesIn(op.config.FilePos_SD[0], static_cast<off_t>(op.built.bytes.size())), bandBytes);
+  EXPECT_EQ(op.file->bytesIn(op.config.FilePos_SD[0], static_cast<off_t>(op.built.bytes.size())),
+            bandBytes);
   const off_t record = op.config.FilePosPCD + op.config.RecordSizePCD;
   EXPECT_EQ(op.file->bytesIn(op.config.FilePosPCD, op.config.FilePos_SD[0]), 737u);
   EXPECT_EQ(op.file->bytesIn(record, record + 737), 737u);
@@ -589,10 +601,11 @@ TEST(EdrHistory, FailuresOfTheHistory) {
     EXPECT_EQ(Get_PCD_History(&moved, &op.product->SPH1, edr.get(), 1), FATAL);
     const auto lines = linesOf(log);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2],
-              "5.2__113 Can't read the PCD of the given FilePos " + std::to_string(op.built.bytes.size()) +
-                  " from the Level 1 Product");
-    EXPECT_EQ(lines.back(), "5.3__2090 Can't read PCD or SCD or MCD of history from Level 1 Product file");
+    EXPECT_EQ(lines[lines.size() - 2], "5.2__113 Can't read the PCD of the given FilePos " +
+                                           std::to_string(op.built.bytes.size()) +
+                                           " from the Level 1 Product");
+    EXPECT_EQ(lines.back(),
+              "5.3__2090 Can't read PCD or SCD or MCD of history from Level 1 Product file");
     // The allocated history stays attached.
     EXPECT_EQ(edr->N_PCD_History, 3);
   }
@@ -606,11 +619,14 @@ TEST(EdrHistory, FailuresOfTheHistory) {
     EDR__clearHistory(edr.get());
     edr->DR.MeasurementNumber = 3;
     LogCapture log;
-    EXPECT_EQ(EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &moved, op.product.get(), 1), FATAL);
-    EXPECT_EQ(linesOf(log), (std::vector<std::string>{
-                                "5.2__101 Can't read PCD of history from Level 1 Product file (fseek)",
-                                "5.3__2090 Can't read PCD or SCD or MCD of history from Level 1 Product file",
-                                "5.3__950 Can't read Geolocations of Band"}));
+    EXPECT_EQ(
+        EDR__getSpectrumDataLevel_1_Product(edr.get(), &op.grids, &moved, op.product.get(), 1),
+        FATAL);
+    EXPECT_EQ(linesOf(log),
+              (std::vector<std::string>{
+                  "5.2__101 Can't read PCD of history from Level 1 Product file (fseek)",
+                  "5.3__2090 Can't read PCD or SCD or MCD of history from Level 1 Product file",
+                  "5.3__950 Can't read Geolocations of Band"}));
   }
 }
 

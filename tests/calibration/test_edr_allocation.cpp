@@ -2,13 +2,13 @@
 // the history, whose storage is reused, and the failure when the history
 // cannot be allocated. The test program counts, and can refuse, the
 // allocations of operator new.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/detector_corrections.h"
 #include "calibration/edr.h"
@@ -81,7 +81,8 @@ TEST(EdrAllocation, OnlyTheHistoryIsAllocatedAndItsStorageIsReused) {
 
 TEST(EdrAllocation, DetectorStepsAllocateNothing) {
   auto fcd = std::make_unique<FCD>();
-  for (int b = 0; b < NUMBER_OF_BANDS; ++b) fcd->BCR[b] = BCR{static_cast<int16_t>(Band2Channel(b)), 0, 1023};
+  for (int b = 0; b < NUMBER_OF_BANDS; ++b)
+    fcd->BCR[b] = BCR{static_cast<int16_t>(Band2Channel(b)), 0, 1023};
   fcd->StraylightCharacteristic.UniformLevel[0] = 0.5f;
   fcd->StraylightCharacteristic.Ghost[0][0] = {100, 0, 0.0f, 2.0f};
   fcd->StraylightCharacteristic.TriangleConvolutionWidth = 3;

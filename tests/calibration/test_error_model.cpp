@@ -2,12 +2,12 @@
 // combination, errors 1 and 2 of one pixel in each type worked out by hand,
 // the polarisation factor's validity rule with the band-1a substitute, the
 // pixels whose errors cannot be computed, and the flag pass.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "calibration/error_model.h"
 #include "tests/calibration/chain_fixture.h"
@@ -29,7 +29,7 @@ TEST(CalibrationType, EveryCombinationOfItsSwitches) {
     for (int combination = 0; combination < 8; ++combination)
       for (int others : {0, 1}) {
         int switches[NUMBER_OF_CALIBRATIONS];
-        for (int& s : switches) s = others;  // the other switches play no part
+        for (int& s : switches) s = others;                      // the other switches play no part
         switches[CAL_POLARIZATION] = (combination & 4) ? 7 : 0;  // on is any value but 0
         switches[CAL_INTENSITY] = (combination & 2) ? 1 : 0;
         switches[CAL_BSDF] = (combination & 1) ? -1 : 0;
@@ -56,12 +56,13 @@ struct OnePixel {
 
   explicit OnePixel(float arrayNoise, const SetEdit& edit = {}) {
     run = std::make_unique<ChainRun>(
-        chainProduct(1, 0,
-                     [&edit](MeasurementSet& set) {
-                       invalidPolarization(set.pcd[0].pol);
-                       if (edit) edit(set);
-                     },
-                     [arrayNoise](ProductDesc& d) { d.fcd.leakage[0].arrayNoise = arrayNoise; }),
+        chainProduct(
+            1, 0,
+            [&edit](MeasurementSet& set) {
+              invalidPolarization(set.pcd[0].pol);
+              if (edit) edit(set);
+            },
+            [arrayNoise](ProductDesc& d) { d.fcd.leakage[0].arrayNoise = arrayNoise; }),
         PRODUCT_EARTHSHINE, "");
     if (run->ready()) run->read(0);
     // S = 1000 and V = 100 everywhere unless a test says otherwise.
@@ -117,11 +118,16 @@ TEST(ErrorModel, Error2InEachCalibrationType) {
     float error2;
   };
   const Case cases[] = {
-      {PRODUCT_SUN, 0, 0, 0, 0, 0.011477090f},        {PRODUCT_EARTHSHINE, 0, 0, 0, 1, 0.011477090f},
-      {PRODUCT_MOON, 0, 0, 0, 1, 0.011477090f},       {PRODUCT_SUN, 0, 0, 1, 2, 166.66766f},
-      {PRODUCT_SUN, 0, 1, 0, 3, 41.667656f},          {PRODUCT_SUN, 0, 1, 1, 4, 46.584972f},
-      {PRODUCT_EARTHSHINE, 1, 0, 0, 5, 1.1477090f},   {PRODUCT_EARTHSHINE, 0, 1, 0, 6, 41.667656f},
-      {PRODUCT_MOON, 0, 1, 0, 6, 41.667656f},         {PRODUCT_EARTHSHINE, 1, 1, 0, 7, 41.667656f},
+      {PRODUCT_SUN, 0, 0, 0, 0, 0.011477090f},
+      {PRODUCT_EARTHSHINE, 0, 0, 0, 1, 0.011477090f},
+      {PRODUCT_MOON, 0, 0, 0, 1, 0.011477090f},
+      {PRODUCT_SUN, 0, 0, 1, 2, 166.66766f},
+      {PRODUCT_SUN, 0, 1, 0, 3, 41.667656f},
+      {PRODUCT_SUN, 0, 1, 1, 4, 46.584972f},
+      {PRODUCT_EARTHSHINE, 1, 0, 0, 5, 1.1477090f},
+      {PRODUCT_EARTHSHINE, 0, 1, 0, 6, 41.667656f},
+      {PRODUCT_MOON, 0, 1, 0, 6, 41.667656f},
+      {PRODUCT_EARTHSHINE, 1, 1, 0, 7, 41.667656f},
       {PRODUCT_INFO, 1, 1, 1, 8, 0.0f},
   };
   for (const Case& c : cases) {
@@ -147,8 +153,8 @@ TEST(ErrorModel, PixelsWhoseErrorsCannotBeComputed) {
     float e1, e2;
   };
   const Case cases[] = {
-      {0.0f, 4.0f, -1.0f, -1.0f},      // no signal: neither error
-      {1e-21f, 4.0f, -1.0f, -1.0f},    // below 1e-20 counts as none
+      {0.0f, 4.0f, -1.0f, -1.0f},           // no signal: neither error
+      {1e-21f, 4.0f, -1.0f, -1.0f},         // below 1e-20 counts as none
       {1000.0f, 0.0f, 0.11477090f, -1.0f},  // no response: no error 2
   };
   for (const Case& c : cases) {
@@ -269,7 +275,8 @@ TEST(ErrorModel, PolarisationErrorTakesTheStepsCurveWhereItUsesTheSameRecord) {
     const bool family = b == BAND_1A || b == BLIND_1A || b == STRAYLIGHT_1A;
     const PolarizationC& errorRecord = family ? work->band1aRecord : pixelPar.PolarizationC;
     const BandView band = run.band(b);
-    const ConstRowSpan grid = GridRow(&run.op.grids, pixelPar.SpectralCalibrationIndex, band.channel);
+    const ConstRowSpan grid =
+        GridRow(&run.op.grids, pixelPar.SpectralCalibrationIndex, band.channel);
     EXPECT_TRUE(work->polarizationCurve[b].computed);
     EXPECT_EQ(PolarizationCurve__serves(work->polarizationCurve[b], errorRecord, grid, band),
               !(b == BLIND_1A || b == STRAYLIGHT_1A));
@@ -318,8 +325,8 @@ TEST(ErrorModel, NegativeValuesAreFlaggedUnlessAnEarlierStepFlaggedThem) {
     int16_t expected;
   };
   const Case cases[] = {
-      {0, -1.0f, 9}, {3, -1.0f, 3}, {12, -1.0f, 9}, {10, -5.0f, 9}, {9, -1.0f, 9},
-      {5, -1.0f, 5}, {-1, -1.0f, -1}, {0, nan, 0}, {0, 0.0f, 0},   {12, 1.0f, 12},
+      {0, -1.0f, 9}, {3, -1.0f, 3},   {12, -1.0f, 9}, {10, -5.0f, 9}, {9, -1.0f, 9},
+      {5, -1.0f, 5}, {-1, -1.0f, -1}, {0, nan, 0},    {0, 0.0f, 0},   {12, 1.0f, 12},
   };
   int p = 100;
   for (const Case& c : cases) {
@@ -330,12 +337,13 @@ TEST(ErrorModel, NegativeValuesAreFlaggedUnlessAnEarlierStepFlaggedThem) {
   // Absent bands are not visited.
   dr.BandPresent[BAND_4] = 0;
   dr.Signal[3][7] = -1.0f;
-  EXPECT_EQ(EDR__calculateErrorsAndFlags(px.run->edr.get(), &px.run->op.grids,
-                                         px.run->op.config.bandself, px.switches, &px.run->fcd(),
-                                         *px.work),
-            SUCCESS);
+  EXPECT_EQ(
+      EDR__calculateErrorsAndFlags(px.run->edr.get(), &px.run->op.grids, px.run->op.config.bandself,
+                                   px.switches, &px.run->fcd(), *px.work),
+      SUCCESS);
   p = 100;
-  for (const Case& c : cases) EXPECT_EQ(dr.PixelFlag[1][p++], c.expected) << c.flag << " " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(dr.PixelFlag[1][p++], c.expected) << c.flag << " " << c.value;
   EXPECT_EQ(dr.PixelFlag[3][7], 0);
   EXPECT_EQ(dr.Error1[1][100], 0.0f);
 }
@@ -405,9 +413,9 @@ TEST(SolarErrors, NegativeIrradianceResponseOrReferenceIsFlagged) {
     int16_t flag, expected;
   };
   const Case cases[] = {
-      {-1.0f, 4.0f, 1000.0f, 0, 9},  {250.0f, -4.0f, 1000.0f, 0, 9}, {250.0f, 4.0f, -1.0f, 0, 9},
-      {-1.0f, 4.0f, 1000.0f, 3, 3},  {-1.0f, 4.0f, 1000.0f, 12, 9},  {nan, 4.0f, 1000.0f, 0, 0},
-      {nan, -4.0f, 1000.0f, 0, 9},   {250.0f, 0.0f, 1000.0f, 0, 0},  {250.0f, 4.0f, 1000.0f, 0, 0},
+      {-1.0f, 4.0f, 1000.0f, 0, 9}, {250.0f, -4.0f, 1000.0f, 0, 9}, {250.0f, 4.0f, -1.0f, 0, 9},
+      {-1.0f, 4.0f, 1000.0f, 3, 3}, {-1.0f, 4.0f, 1000.0f, 12, 9},  {nan, 4.0f, 1000.0f, 0, 0},
+      {nan, -4.0f, 1000.0f, 0, 9},  {250.0f, 0.0f, 1000.0f, 0, 0},  {250.0f, 4.0f, 1000.0f, 0, 0},
   };
   int p = 500;  // band 2b, channel 1
   for (const Case& c : cases) {

@@ -65,8 +65,8 @@ TEST(IntensityAlbedo, DivisionByTheResampledIrradiance) {
   const DetectorRow pixelGrid = linearRow(0.5f);    // resampled: i - 2.5
   DetectorRow signal = constantRow(5.0f);
   IntensityC__CalculateAlbedo(BandView{BAND_2B, 1, 2, 6}, irradiance, reference, signal, pixelGrid);
-  const float expected[] = {5.0f, 5.0f / -0.5f, 5.0f / 0.5f, 5.0f / 1.5f, 5.0f / 2.5f,
-                            5.0f / 3.5f, 5.0f};
+  const float expected[] = {5.0f,        5.0f / -0.5f, 5.0f / 0.5f, 5.0f / 1.5f,
+                            5.0f / 2.5f, 5.0f / 3.5f,  5.0f};
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(signal[i], expected[i - 1]) << i;
   // A resampled irradiance of exactly zero gives zero.
   signal = constantRow(5.0f);
@@ -145,11 +145,20 @@ TEST(IntensityApplyPmd, InvalidMeanValueLeavesTheReadouts) {
     FunctionStatus expected;
   } cases[] = {
       {"value of PMD 2 zero", {1.0f, 0.0f, 3.0f}, {256.0f, 512.0f, 768.0f}, 1, ERROR},
-      {"value of PMD 2 zero, other wavelengths", {1.0f, 0.0f, 3.0f}, {300.0f, 600.0f, 700.0f}, 1,
+      {"value of PMD 2 zero, other wavelengths",
+       {1.0f, 0.0f, 3.0f},
+       {300.0f, 600.0f, 700.0f},
+       1,
        ERROR},
-      {"value of PMD 2 zero, PMD 1 still fine", {1.0f, 0.0f, 3.0f}, {256.0f, 512.0f, 768.0f}, 0,
+      {"value of PMD 2 zero, PMD 1 still fine",
+       {1.0f, 0.0f, 3.0f},
+       {256.0f, 512.0f, 768.0f},
+       0,
        SUCCESS},
-      {"curve zero at the pixel's wavelength", {1.0f, 2.0f, 3.0f}, {0.0f, 512.0f, 768.0f}, 0,
+      {"curve zero at the pixel's wavelength",
+       {1.0f, 2.0f, 3.0f},
+       {0.0f, 512.0f, 768.0f},
+       0,
        ERROR},
   };
   for (const auto& c : cases) {
@@ -307,14 +316,13 @@ TEST(Reflectivity, CheckGrades) {
     float m3, m4;
     int grade;
   } cases[] = {
-      {2e-3f, 2.4e-3f, 1},  // 1.2
-      {2e-3f, 1.9e-3f, 0},  // 2 / 1.9 = 1.053
-      {2e-3f, 3e-3f, 2},    // 1.5
-      {3e-3f, 2e-3f, 2},    // 1.5 the other way round
-      {2e-3f, 2e-3f, 0},    // 1
-      {0.0f, 2e-3f, 2},     // no ratio: 0
-      {0.0f, 0.0f, 2},
-      {-2e-3f, 2e-3f, 2},  // -1
+      {2e-3f, 2.4e-3f, 1},                      // 1.2
+      {2e-3f, 1.9e-3f, 0},                      // 2 / 1.9 = 1.053
+      {2e-3f, 3e-3f, 2},                        // 1.5
+      {3e-3f, 2e-3f, 2},                        // 1.5 the other way round
+      {2e-3f, 2e-3f, 0},                        // 1
+      {0.0f, 2e-3f, 2},                         // no ratio: 0
+      {0.0f, 0.0f, 2},     {-2e-3f, 2e-3f, 2},  // -1
       {NAN, 2e-3f, 2},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,12 @@
 // The compiled-in reference solar spectra: ranges, point counts, grids, and
 // values taken from the reference data file.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "calibration/kurucz.h"
 
@@ -21,10 +21,12 @@ struct Expected {
 
 // Ranges and point counts of the twelve tables, channel by channel.
 const Expected kTables[KURUCZ_TABLES] = {
-    {kurucz_1_1, 4401, 235, 279.00}, {kurucz_1_2, 3701, 275, 312.00}, {kurucz_1_3, 1101, 306, 317.00},
-    {kurucz_2_1, 4501, 310, 355.00}, {kurucz_2_2, 4501, 345, 390.00}, {kurucz_2_3, 2901, 380, 409.00},
-    {kurucz_3_1, 6501, 405, 470.00}, {kurucz_3_2, 7001, 465, 535.00}, {kurucz_3_3, 8500, 525, 609.99},
-    {kurucz_4_1, 8201, 578, 660.00}, {kurucz_4_2, 7001, 650, 720.00}, {kurucz_4_3, 8501, 710, 795.00},
+    {kurucz_1_1, 4401, 235, 279.00}, {kurucz_1_2, 3701, 275, 312.00},
+    {kurucz_1_3, 1101, 306, 317.00}, {kurucz_2_1, 4501, 310, 355.00},
+    {kurucz_2_2, 4501, 345, 390.00}, {kurucz_2_3, 2901, 380, 409.00},
+    {kurucz_3_1, 6501, 405, 470.00}, {kurucz_3_2, 7001, 465, 535.00},
+    {kurucz_3_3, 8500, 525, 609.99}, {kurucz_4_1, 8201, 578, 660.00},
+    {kurucz_4_2, 7001, 650, 720.00}, {kurucz_4_3, 8501, 710, 795.00},
 };
 
 // The nearest float to the exact value hundredths / 100, checked against both
@@ -46,7 +48,8 @@ std::map<long, float> readDataFile() {
     if (line[0] == '#') continue;
     int nm = 0, frac = 0;
     char value[64];
-    if (sscanf(line, "%d.%d %63s", &nm, &frac, value) == 3) rows[nm * 100L + frac] = strtof(value, nullptr);
+    if (sscanf(line, "%d.%d %63s", &nm, &frac, value) == 3)
+      rows[nm * 100L + frac] = strtof(value, nullptr);
   }
   fclose(f);
   return rows;

@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "calibration/degradation_parameter.h"
+#include "support/text.h"
 #include "tests/calibration/parameter_file.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
-#include "support/text.h"
 
 namespace {
 
@@ -53,14 +53,17 @@ struct Reader {
 
 const Reader kReaders[] = {
     {"version",
-     [](const char* path, float* version) { return DegradationParameter__ReadVersion(path, version); },
+     [](const char* path, float* version) {
+       return DegradationParameter__ReadVersion(path, version);
+     },
      "DegradationParameter", "5.5__388", "Can't read Degradation parameter file - ", "", true},
     {"degradation",
      [](const char* path, float* version) {
        DegradationParameter self{};
        return DegradationParameter__new(&self, path, version);
      },
-     "DegradationParameter", "5.5__392", "Degradation parameter file inconsistent - ", "No further action needed ", true},
+     "DegradationParameter", "5.5__392", "Degradation parameter file inconsistent - ",
+     "No further action needed ", true},
     {"bsdf",
      [](const char* path, float*) {
        DegradationParameter self{};
@@ -103,10 +106,14 @@ TEST(ParameterFileBounds, LineOfAtMost65536Characters) {
     std::string bound;
   } cases[] = {
       {std::string(LINE_BOUND, 'x') + "\n", ""},
-      {std::string(LINE_BOUND, ' ') + "\r\n", strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
-      {std::string(LINE_BOUND + 1, 'x') + "\n", strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
-      {std::string(LINE_BOUND + 1, '\0') + "\n", strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
-      {std::string(3 * LINE_BOUND, 'x'), strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
+      {std::string(LINE_BOUND, ' ') + "\r\n",
+       strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
+      {std::string(LINE_BOUND + 1, 'x') + "\n",
+       strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
+      {std::string(LINE_BOUND + 1, '\0') + "\n",
+       strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
+      {std::string(3 * LINE_BOUND, 'x'),
+       strfmt("line %ld longer than 65536 characters", HEAD_LINES + 2)},
   };
   for (const auto& c : cases) {
     // Written byte for byte: a line may hold zeros.

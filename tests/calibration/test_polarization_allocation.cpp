@@ -3,13 +3,13 @@
 // Akima storage), and one block of N records for the band-1a mean, whose
 // failure is FATAL. The test program counts, and can refuse, the
 // allocations of operator new.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/polarization.h"
 #include "tests/calibration/polarization_test.h"

@@ -1,7 +1,5 @@
 // The fractional polarisation q of a band from a polarisation record, and the
 // band-1a substitute record.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/polarization.h"
 #include "tests/calibration/polarization_test.h"
@@ -141,7 +141,7 @@ TEST(PolarisationCurve, AValueWithoutAFiniteWavelengthIsInvalid) {
   struct Case {
     const char* what;
     std::vector<std::tuple<int, float, float>> values;  // index, coefficient, wavelength
-    float constant;                                      // NaN: the curve of the nodes
+    float constant;                                     // NaN: the curve of the nodes
     std::vector<std::pair<double, double>> nodes;
   };
   const Case cases[] = {
@@ -152,18 +152,35 @@ TEST(PolarisationCurve, AValueWithoutAFiniteWavelengthIsInvalid) {
       {"the seventh point: the three PMDs, no analytic part",
        {{6, 0.8f, INF}, {0, 0.2f, 350.0f}, {1, 0.5f, 480.0f}, {2, 0.45f, 700.0f}},
        NaN,
-       {{290, 0.2f}, {310, 0.2f}, {350, 0.2f}, {480, 0.5f}, {700, 0.45f}, {720, 0.45f}, {760, 0.45f}}},
+       {{290, 0.2f},
+        {310, 0.2f},
+        {350, 0.2f},
+        {480, 0.5f},
+        {700, 0.45f},
+        {720, 0.45f},
+        {760, 0.45f}}},
       {"PMD 3: two PMDs left",
        {{0, 0.2f, 350.0f}, {1, 0.5f, 480.0f}, {2, 0.9f, -INF}},
        NaN,
        {{290, 0.2f}, {310, 0.2f}, {350, 0.2f}, {480, 0.5f}, {500, 0.5f}, {540, 0.5f}}},
       {"PMD 1 beside PMD 2: one value left", {{0, 0.4f, NaN}, {1, 0.7f, 500.0f}}, 0.7f, {}},
-      {"index 4 beside the band-1a mean: the mean", {{4, 0.1f, NaN}, {7, 0.625f, 650.0f}}, 0.625f, {}},
+      {"index 4 beside the band-1a mean: the mean",
+       {{4, 0.1f, NaN}, {7, 0.625f, 650.0f}},
+       0.625f,
+       {}},
       {"PMD 1 beside the band-1a mean: the mean", {{0, 0.4f, NaN}, {7, 0.3f, 650.0f}}, 0.3f, {}},
       {"the band-1a mean alone: no correction", {{7, 0.3f, NaN}}, 0.5f, {}},
-      {"every value", {{0, 0.2f, NaN}, {1, 0.2f, INF}, {2, 0.2f, -INF}, {3, 0.2f, NaN},
-                       {4, 0.2f, NaN}, {5, 0.2f, NaN}, {6, 0.2f, NaN}, {7, 0.2f, INF}},
-       0.5f, {}},
+      {"every value",
+       {{0, 0.2f, NaN},
+        {1, 0.2f, INF},
+        {2, 0.2f, -INF},
+        {3, 0.2f, NaN},
+        {4, 0.2f, NaN},
+        {5, 0.2f, NaN},
+        {6, 0.2f, NaN},
+        {7, 0.2f, INF}},
+       0.5f,
+       {}},
   };
   const DetectorRow grid = pixelGrid();
   for (const Case& c : cases) {

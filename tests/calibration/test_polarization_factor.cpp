@@ -1,10 +1,10 @@
 // Polarisation correction factor, its error and the PMD polarisation.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "calibration/polarization.h"
 #include "tests/calibration/polarization_test.h"

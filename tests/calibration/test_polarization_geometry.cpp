@@ -1,12 +1,12 @@
 // The operations of the polarisation module that the extraction does not
 // call: PMD wavelengths and bands, interpolated geometry, the theoretical
 // seventh point and the transfer of the geometry to another height.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/polarization.h"
 #include "tests/common/log_capture.h"

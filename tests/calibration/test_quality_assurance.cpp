@@ -69,8 +69,11 @@ struct QaRun {
     const struct {
       int band;
       int16_t start, end;
-    } ranges[] = {{BAND_1A, 5, 199}, {BAND_2A, 10, 299}, {BAND_2B, 300, 1023},
-                  {BAND_3, 20, 1023}, {BAND_4, 30, 1023}};
+    } ranges[] = {{BAND_1A, 5, 199},
+                  {BAND_2A, 10, 299},
+                  {BAND_2B, 300, 1023},
+                  {BAND_3, 20, 1023},
+                  {BAND_4, 30, 1023}};
     for (const auto& r : ranges) fcd->BCR[r.band] = BCR{0, r.start, r.end};
 
     edr->ProductType = PRODUCT_EARTHSHINE;

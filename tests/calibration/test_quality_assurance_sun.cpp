@@ -37,8 +37,8 @@ struct QaSun {
     config->qaRatioPixel = 600;
     config->SDR_StartBand = BAND_1A;
     config->SDR_EndBand = BAND_4;
-    const BCR bcr[NUMBER_OF_BANDS] = {{0, 10, 10}, {0, 20, 20},  {1, 0, 0},   {1, 1, 1},
-                                      {2, 5, 5},   {3, 0, 0},    {0, 0, 1023}, {0, 0, 1023},
+    const BCR bcr[NUMBER_OF_BANDS] = {{0, 10, 10},  {0, 20, 20}, {1, 0, 0},    {1, 1, 1},
+                                      {2, 5, 5},    {3, 0, 0},   {0, 0, 1023}, {0, 0, 1023},
                                       {0, 0, 1023}, {1, 0, 1023}};
     for (int b = 0; b < NUMBER_OF_BANDS; ++b) fcd->BCR[b] = bcr[b];
     for (int c = 0; c < NUMBER_OF_CHANNELS; ++c) set.SpectralError[c] = 0.1 * (c + 1);
@@ -76,17 +76,16 @@ struct QaSun {
 
 const std::string SUN_LINE = "Solar Spectrum 15-JAN-2003 10:00:00.123\n";
 const std::string CHANNEL_1 = "Channel 1 305.0000 310.0000 0002 0.1000 0 0 0 0\n";
-const std::string SOLAR_LINES =
-    CHANNEL_1 +
-    "305.0000 1.00000e+01 5.00000e-01 -1.00000e+00 0\n"
-    "310.0000 2.00000e+01 5.00000e-01 -1.00000e+00 9\n"
-    "Channel 2 400.0000 400.5000 0002 0.2000 0 0 0 0\n"
-    "400.0000 1.00000e+03 5.00000e-01 -1.00000e+00 0\n"
-    "400.5000 1.00100e+03 5.00000e-01 -1.00000e+00 0\n"
-    "Channel 3 502.5000 502.5000 0001 0.3000 0 0 0 0\n"
-    "502.5000 2.00500e+03 5.00000e-01 -1.00000e+00 0\n"
-    "Channel 4 600.0000 600.0000 0001 0.4000 0 0 0 0\n"
-    "600.0000 3.00000e+03 5.00000e-01 -1.00000e+00 0\n";
+const std::string SOLAR_LINES = CHANNEL_1 +
+                                "305.0000 1.00000e+01 5.00000e-01 -1.00000e+00 0\n"
+                                "310.0000 2.00000e+01 5.00000e-01 -1.00000e+00 9\n"
+                                "Channel 2 400.0000 400.5000 0002 0.2000 0 0 0 0\n"
+                                "400.0000 1.00000e+03 5.00000e-01 -1.00000e+00 0\n"
+                                "400.5000 1.00100e+03 5.00000e-01 -1.00000e+00 0\n"
+                                "Channel 3 502.5000 502.5000 0001 0.3000 0 0 0 0\n"
+                                "502.5000 2.00500e+03 5.00000e-01 -1.00000e+00 0\n"
+                                "Channel 4 600.0000 600.0000 0001 0.4000 0 0 0 0\n"
+                                "600.0000 3.00000e+03 5.00000e-01 -1.00000e+00 0\n";
 // The heading with the ratio pixel 600.
 const std::string HEADING =
     "\n\nMean values of first channel pixels - Ratios of fractional polarisation values - "
@@ -114,10 +113,10 @@ TEST(QualityAssuranceSun, DateWithoutTextWritesThePlaceholderAndGoesOn) {
   q.fcd->IntensityC.SunMeanReferenceDate = {19372, 86400000};
   LogCapture log;
   EXPECT_EQ(q.pass(), SUCCESS);
-  EXPECT_EQ(q.text(),
-            "\n\nSolar Spectrum dd.mmm.yyyy hh:mm:ss.sss\n\n" + SOLAR_LINES + HEADING);
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "LEVEL_0_TO_1 SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
+  EXPECT_EQ(q.text(), "\n\nSolar Spectrum dd.mmm.yyyy hh:mm:ss.sss\n\n" + SOLAR_LINES + HEADING);
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "LEVEL_0_TO_1 SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
 }
 
 // The file takes the lines up to the first channel line and part of the

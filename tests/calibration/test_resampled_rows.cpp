@@ -1,10 +1,10 @@
 // The resampled key-data rows a run keeps: one row per kind, key-data set,
 // spectral set and band, made once; and a whole calibration that reads them
 // back gives every measurement the bits it gets when nothing is kept.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/resampled_rows.h"
 #include "tests/calibration/chain_fixture.h"

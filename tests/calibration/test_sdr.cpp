@@ -1,8 +1,6 @@
 // The calibrated solar spectrum: irradiance and wavelengths from the fixed
 // calibration data, photon units, the cross-correlation's correction of each
 // channel and its result block in the fixed-calibration dump.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/sdr.h"
 #include "tests/common/log_capture.h"
@@ -57,7 +57,9 @@ struct Solar {
   DetectorRows wavelengths{};
   DegradationParameter parameters{};
 
-  explicit Solar(const ProductDesc& d) { EXPECT_EQ(readStatic(buildProduct(d), product.get()), SUCCESS); }
+  explicit Solar(const ProductDesc& d) {
+    EXPECT_EQ(readStatic(buildProduct(d), product.get()), SUCCESS);
+  }
   FCD* fcd() { return &product->FCD; }
   FunctionStatus init(const Config& config) {
     return SDR__init(&sdr, &wavelengths, &config, fcd(), &parameters);
@@ -65,7 +67,8 @@ struct Solar {
 };
 
 std::vector<std::string> lines(const LogCapture& log) {
-  return joinedFields(log.lines(), {LogField::module, LogField::messageId, LogField::status, LogField::description});
+  return joinedFields(log.lines(), {LogField::module, LogField::messageId, LogField::status,
+                                    LogField::description});
 }
 
 // The numbers of the result block of a fixed-calibration dump.
@@ -77,7 +80,7 @@ WavelengthCalibrationResults parseBlock(const std::string& text) {
     while (std::getline(in, line) && line != caption) {
     }
   };
-  auto rows = [&](double (*values)[MAX_SHIFT_COEFFICIENTS]) {
+  auto rows = [&](double(*values)[MAX_SHIFT_COEFFICIENTS]) {
     for (int k = 0; k < MAX_SHIFT_COEFFICIENTS && std::getline(in, line); ++k) {
       std::istringstream row(line);
       for (int c = 0; c < 4; ++c) row >> values[c][k];
@@ -130,7 +133,8 @@ TEST(SolarSpectrum, IrradianceIsTheReferenceOverTheResponsePixelForPixel) {
       for (int p = v.start; p <= v.end; ++p) {
         const float lambda = wavelengthOf(TABLE_SPECTRAL_SET, v.channel, p);
         const float expected =
-            k.photons ? static_cast<float>(250.0f * (static_cast<double>(lambda) * 5.034036e8)) : 250.0f;
+            k.photons ? static_cast<float>(250.0f * (static_cast<double>(lambda) * 5.034036e8))
+                      : 250.0f;
         ASSERT_EQ(s.wavelengths[v.channel][p], lambda) << b << " " << p;
         ASSERT_EQ(s.sdr.Irradiance[v.channel][p], expected) << b << " " << p;
         ASSERT_EQ(s.sdr.Error1[v.channel][p], 0.0f);
@@ -152,8 +156,9 @@ struct SampleSolar : Solar {
   ProductDesc desc;
   explicit SampleSolar(ProductDesc d) : Solar(d), desc(std::move(d)) {}
   float fixedWavelength(int c, int p) const {
-    return wavelengthOf(desc.fcd.spectral[static_cast<size_t>(desc.fcd.spectralCalibrationIndex)].coefficient, c,
-                        p);
+    return wavelengthOf(
+        desc.fcd.spectral[static_cast<size_t>(desc.fcd.spectralCalibrationIndex)].coefficient, c,
+        p);
   }
 };
 
@@ -179,12 +184,14 @@ TEST(SolarSpectrum, CrossCorrelationFindsAndCorrectsTheSamplesShifts) {
       // The sample's features lie SAMPLE_SUN_SHIFT_NM towards longer
       // wavelengths than the fixed calibration says: the corrected
       // wavelengths are lambda - shift, within a tenth of a pixel.
-      EXPECT_NEAR(lambda - s.wavelengths[c][p], SAMPLE_SUN_SHIFT_NM[c], 0.1 * pixel) << b << " " << p;
+      EXPECT_NEAR(lambda - s.wavelengths[c][p], SAMPLE_SUN_SHIFT_NM[c], 0.1 * pixel)
+          << b << " " << p;
     }
     // Irradiance: the reference spectrum as the detector saw it, in photons.
     for (int p = v.start; p <= v.end; p += 7) {
       const float lambda = s.fixedWavelength(c, p);
-      const double expected = smoothedReferenceSun(lambda - SAMPLE_SUN_SHIFT_NM[c], DETECTOR_FWHM_NM[c]);
+      const double expected =
+          smoothedReferenceSun(lambda - SAMPLE_SUN_SHIFT_NM[c], DETECTOR_FWHM_NM[c]);
       EXPECT_NEAR(s.sdr.Irradiance[c][p] / expected, 1.0, 1e-5) << b << " " << p;
     }
   }
@@ -227,7 +234,9 @@ TEST(SolarSpectrum, DumpGetsTheResultBlockOnlyWithTheCrossCorrelation) {
     const WavelengthCalibrationResults r = parseBlock(text);
     for (int c = 0; c < 4; ++c) {
       const float centre = s.fixedWavelength(c, 500);
-      EXPECT_NEAR(Spectrum__EvalPolynom_d(centre, r.coefficient[c], 6), SAMPLE_SUN_SHIFT_NM[c], 0.01) << c;
+      EXPECT_NEAR(Spectrum__EvalPolynom_d(centre, r.coefficient[c], 6), SAMPLE_SUN_SHIFT_NM[c],
+                  0.01)
+          << c;
       EXPECT_GT(r.spectralError[c], 0.0);
       EXPECT_LT(r.spectralError[c], 0.01);
     }
@@ -249,7 +258,8 @@ TEST(SolarSpectrum, ResultBlockText) {
   expected += "\nX-Correlation coefficient errors\n";
   expected += zeros + "\t1.250000e-01" + zeros + zeros + "\n";
   for (int k = 1; k < 6; ++k) expected += zeros + zeros + zeros + zeros + "\n";
-  expected += "\nSpectral Error (standard deviation) \n\t0.003000\t0.000000\t1000.000000\t0.000000\n";
+  expected +=
+      "\nSpectral Error (standard deviation) \n\t0.003000\t0.000000\t1000.000000\t0.000000\n";
   expected += "\nMaximum spectral Error (standard deviation)\n\t999.000000\n";
   EXPECT_EQ(textOf([&](FILE* f) { EXPECT_EQ(SDR__Show_XCorr(f, &r), SUCCESS); }), expected);
 }
@@ -273,7 +283,8 @@ TEST(SolarSpectrum, WithoutCrossCorrelationTheWavelengthsAreTheFixedOnes) {
   ASSERT_EQ(s.init(config), SUCCESS);
   for (int b : SOLAR_BANDS) {
     const BandConfDesc& v = s.desc.fcd.bcr[b];
-    for (int p = v.start; p <= v.end; ++p) ASSERT_EQ(s.wavelengths[v.channel][p], s.fixedWavelength(v.channel, p));
+    for (int p = v.start; p <= v.end; ++p)
+      ASSERT_EQ(s.wavelengths[v.channel][p], s.fixedWavelength(v.channel, p));
   }
   EXPECT_TRUE(log.lines().empty());
 }
@@ -299,9 +310,11 @@ TEST(SolarSpectrum, Band1bIsShiftedAtItsOwnWavelengths) {
     const BandConfDesc& v = d.fcd.bcr[b];
     for (int p = v.start; p <= v.end; ++p) {
       const float w = s.fixedWavelength(0, p);
-      const float expected = static_cast<float>(w - Spectrum__EvalPolynom_d(w, r.coefficient[0], 6));
+      const float expected =
+          static_cast<float>(w - Spectrum__EvalPolynom_d(w, r.coefficient[0], 6));
       // The printed coefficients carry seven digits: within two float steps.
-      ASSERT_NEAR(s.wavelengths[0][p], expected, 2 * (std::nextafter(w, 1e9f) - w)) << b << " " << p;
+      ASSERT_NEAR(s.wavelengths[0][p], expected, 2 * (std::nextafter(w, 1e9f) - w))
+          << b << " " << p;
     }
   }
 }
@@ -318,7 +331,8 @@ TEST(SolarSpectrum, FailedChannelsKeepTheirWavelengthsAndTheRunGoesOn) {
   setRealisticSunReference(d, [&](int c, double lambda) {
     return c == 0 ? (lambda < edge ? SAMPLE_SUN_SHIFT_NM[0] : twoPixels) : SAMPLE_SUN_SHIFT_NM[c];
   });
-  for (int p = 0; p < 1024; ++p) d.fcd.sunMeanReference[static_cast<size_t>(3 * 1024 + p)] = 1000.0f;
+  for (int p = 0; p < 1024; ++p)
+    d.fcd.sunMeanReference[static_cast<size_t>(3 * 1024 + p)] = 1000.0f;
   LogCapture log;
   SampleSolar s(d);
   Config config = solarConfig();
@@ -420,7 +434,8 @@ TEST(SolarSpectrum, DegradationAndAzimuthCorrectTheReferenceInPlace) {
     for (int b : SOLAR_BANDS) {
       const BandConfDesc& v = preset::BANDS[b];
       for (int p = v.start; p <= v.end; p += 13) {
-        ASSERT_NEAR(s.fcd()->IntensityC.SunMeanReference[v.channel][p], k.reference, 1e-3) << b << " " << p;
+        ASSERT_NEAR(s.fcd()->IntensityC.SunMeanReference[v.channel][p], k.reference, 1e-3)
+            << b << " " << p;
         ASSERT_NEAR(s.sdr.Irradiance[v.channel][p], k.reference / 4.0f, 1e-3) << b << " " << p;
       }
     }

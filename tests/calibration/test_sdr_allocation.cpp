@@ -1,12 +1,12 @@
 // The arrays of the cross-correlation spectra that cannot be allocated end
 // the solar spectrum with a FATAL line. The test program can refuse the
 // allocations of operator new of one size.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/kurucz.h"
 #include "calibration/sdr.h"
@@ -57,8 +57,8 @@ TEST(SolarSpectrumAllocation, RefusedSpectrumArraysAreFatal) {
   refusedSize = 0;
   const std::vector<std::string> expected(
       2, "EXTRACT_DATA SDR 5.3__446 FATAL Can't allocate memory for the cross-correlation spectra");
-  EXPECT_EQ(joinedFields(log.lines(), {LogField::system, LogField::module, LogField::messageId, LogField::status,
-                                       LogField::description}),
+  EXPECT_EQ(joinedFields(log.lines(), {LogField::system, LogField::module, LogField::messageId,
+                                       LogField::status, LogField::description}),
             expected);
   // Allowed again, the same run succeeds.
   EXPECT_EQ(SDR__init(&sdr, &wavelengths, &config, &product->FCD, &parameters), SUCCESS);

@@ -41,8 +41,9 @@ TEST(SolarSpectrumLine, DateWithoutTextGivesThePlaceholderAndError) {
   LogCapture log;
   EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(SFS__Write(s, nullptr, fcd.get()), ERROR); }),
             "Solar Spectrum dd.mmm.yyyy hh:mm:ss.sss\n");
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "LEVEL_0_TO_1 SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "LEVEL_0_TO_1 SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
 }
 
 TEST(SolarSpectrumLine, WriteErrorOfTheLine) {
@@ -51,8 +52,9 @@ TEST(SolarSpectrumLine, WriteErrorOfTheLine) {
   FailingStream full(0);
   LogCapture log;
   EXPECT_EQ(SFS__Write(full.get(), nullptr, fcd.get()), FATAL);
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "EXTRACT_DATA SFS 5.1__75 FATAL Can't write SFS into exract level 1 file"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "EXTRACT_DATA SFS 5.1__75 FATAL Can't write SFS into exract level 1 file"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -74,7 +76,7 @@ struct HandSolar {
     for (int b = 0; b < NUMBER_OF_BANDS; ++b) config->bandself[b] = b <= BAND_4 ? 1 : 0;
     config->SDR_StartBand = BAND_1A;
     config->SDR_EndBand = BAND_4;
-    const BCR bcr[10] = {{0, 10, 11}, {0, 20, 21}, {1, 0, 0}, {1, 1, 1}, {2, 5, 6},
+    const BCR bcr[10] = {{0, 10, 11}, {0, 20, 21},  {1, 0, 0},    {1, 1, 1},    {2, 5, 6},
                          {3, 0, 0},   {0, 0, 1023}, {0, 0, 1023}, {0, 0, 1023}, {1, 0, 1023}};
     for (int b = 0; b < 10; ++b) fcd->BCR[b] = bcr[b];
     for (int c = 0; c < 4; ++c) sets[1].SpectralError[c] = 0.1 * (c + 1);
@@ -113,8 +115,9 @@ TEST(SolarChannelLines, ChannelLinesOverTheBandsOfEachChannel) {
   for (int& b : h.config->bandself) b = 0;
   LogCapture log;
   EXPECT_EQ(textOf([&](FILE* s) {
-              EXPECT_EQ(SDR__write(h.sdr.get(), h.wavelengths.get(), s, h.config.get(), h.fcd.get()),
-                        SUCCESS);
+              EXPECT_EQ(
+                  SDR__write(h.sdr.get(), h.wavelengths.get(), s, h.config.get(), h.fcd.get()),
+                  SUCCESS);
             }),
             HAND_SOLAR);
   EXPECT_TRUE(log.lines().empty());
@@ -128,8 +131,9 @@ TEST(SolarChannelLines, WriteErrorAfterAPixelLine) {
             FATAL);
   // The first pixel line is the first one the stream cannot take whole.
   EXPECT_EQ(stream.text(), std::string(HAND_SOLAR).substr(0, 60));
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "EXTRACT_DATA SDR 5.3__684 FATAL Can't write SDR into exract level 1 file"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "EXTRACT_DATA SDR 5.3__684 FATAL Can't write SDR into exract level 1 file"}));
 }
 
 }  // namespace

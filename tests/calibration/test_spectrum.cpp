@@ -1,7 +1,5 @@
 // The sampled spectrum of the cross-correlation and its operations, on
 // small inputs whose results are known by hand.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -11,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/complex_transform.h"
 #include "calibration/spectrum.h"
@@ -35,9 +35,10 @@ Spectrum gridded(const std::vector<float>& re, float first, float step, int32_t 
 std::vector<float> ones(size_t n) { return std::vector<float>(n, 1.0f); }
 
 std::vector<std::string> windowLines(const LogCapture& log) {
-  return skarv_test::joinedFields(log.lines(), {skarv_test::LogField::system, skarv_test::LogField::module,
-                                                skarv_test::LogField::messageId, skarv_test::LogField::status,
-                                                skarv_test::LogField::description});
+  return skarv_test::joinedFields(
+      log.lines(),
+      {skarv_test::LogField::system, skarv_test::LogField::module, skarv_test::LogField::messageId,
+       skarv_test::LogField::status, skarv_test::LogField::description});
 }
 
 }  // namespace
@@ -108,15 +109,16 @@ TEST(Spectrum, FractionalNumberOfPoints) {
     std::vector<float> target;
     float expected;
   } cases[] = {
-      {{0, 9}, 10.0f},           // the own range: n
-      {{0, 4.5f, 9}, 10.0f},     // only the ends count
-      {{2.5f, 6.25f}, 4.75f},    // K = 4 (3..6), 0.5 below, 0.25 above
-      {{-1.0f, 3.0f}, 5.0f},     // K = 4 (0..3), i = 0: spacing g1 - g0, 1 below
-      {{7.0f, 12.0f}, 6.0f},     // past the end: jl = n - 1, K = 3 (7..9), 3 above
+      {{0, 9}, 10.0f},         // the own range: n
+      {{0, 4.5f, 9}, 10.0f},   // only the ends count
+      {{2.5f, 6.25f}, 4.75f},  // K = 4 (3..6), 0.5 below, 0.25 above
+      {{-1.0f, 3.0f}, 5.0f},   // K = 4 (0..3), i = 0: spacing g1 - g0, 1 below
+      {{7.0f, 12.0f}, 6.0f},   // past the end: jl = n - 1, K = 3 (7..9), 3 above
   };
   for (const Case& c : cases) {
     float F = 0.0f;
-    ASSERT_EQ(Spectrum__fractionalNumberOfPoints(&s, c.target.data(), static_cast<int>(c.target.size()), &F),
+    ASSERT_EQ(Spectrum__fractionalNumberOfPoints(&s, c.target.data(),
+                                                 static_cast<int>(c.target.size()), &F),
               SUCCESS);
     EXPECT_FLOAT_EQ(F, c.expected) << c.target.front() << ".." << c.target.back();
   }
@@ -145,7 +147,8 @@ TEST(Spectrum, ResampleSplineOntoTheTargetGrid) {
   EXPECT_FLOAT_EQ(F, 5.0f);
   EXPECT_EQ(s.numberOfValues, 5);
   EXPECT_EQ(s.grid, (std::vector<float>{1, 2, 3, 4, 5}));
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(s.re[static_cast<size_t>(i)], (std::vector<float>{1, 4, 1, 5, 9})[i], 1e-5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR(s.re[static_cast<size_t>(i)], (std::vector<float>{1, 4, 1, 5, 9})[i], 1e-5);
   EXPECT_EQ(s.constantSamplingInterval, 1);
 
   // Refused without a message: fewer than two targets, no grid, a source grid
@@ -163,8 +166,10 @@ TEST(Spectrum, ResampleSplineOntoTheTargetGrid) {
   // A target range beyond the own grid fails in the fractional number.
   const float beyond[] = {10.0f, 11.0f};
   EXPECT_EQ(Spectrum__resampleSpline(&t, beyond, 2, 1, &F), FATAL);
-  EXPECT_EQ(windowLines(log), (std::vector<std::string>{
-                                  "EXTRACT_DATA skarv 1.4__591 FATAL error while calculate fractional_number_of_values"}));
+  EXPECT_EQ(
+      windowLines(log),
+      (std::vector<std::string>{
+          "EXTRACT_DATA skarv 1.4__591 FATAL error while calculate fractional_number_of_values"}));
   EXPECT_EQ(t.numberOfValues, 4);
 }
 
@@ -193,7 +198,8 @@ TEST(Spectrum, ContinuumCorrectionRemovesThePolynomial) {
   // Degree 0 subtracts the mean.
   Spectrum m = gridded({1, 2, 3, 6}, 300.0f, 1.0f);
   ASSERT_EQ(Spectrum__continuumCorrectionPolyfit(&m, 0), SUCCESS);
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.re[static_cast<size_t>(i)], (std::vector<float>{-2, -1, 0, 3})[i], 1e-5);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(m.re[static_cast<size_t>(i)], (std::vector<float>{-2, -1, 0, 3})[i], 1e-5);
   EXPECT_EQ(Spectrum__continuumCorrectionPolyfit(&m, -1), FATAL);
   Spectrum noGrid = Spectrum__re(4);
   EXPECT_EQ(Spectrum__continuumCorrectionPolyfit(&noGrid, 1), FATAL);
@@ -207,7 +213,8 @@ TEST(Spectrum, ContinuumIsSubtractedWithThePowersOfPow) {
   for (int i = 0; i < 700; ++i) {
     const double d = i * 0.01;
     a.push_back(static_cast<float>(1.0 + 0.02 * d - 0.3 * std::exp(-(d - 3.1) * (d - 3.1) / 0.01)));
-    b.push_back(static_cast<float>(0.8 - 0.01 * d * d - 0.2 * std::exp(-(d - 2.9) * (d - 2.9) / 0.02)));
+    b.push_back(
+        static_cast<float>(0.8 - 0.01 * d * d - 0.2 * std::exp(-(d - 2.9) * (d - 2.9) / 0.02)));
   }
   for (const std::vector<float>* values : {&a, &b}) {
     Spectrum s = gridded(*values, 512.37f, 0.01f);
@@ -217,7 +224,8 @@ TEST(Spectrum, ContinuumIsSubtractedWithThePowersOfPow) {
     for (size_t i = 0; i < expected.size(); ++i) {
       float continuum = 0.0f;
       for (int k = 0; k < 3; ++k)
-        continuum = continuum + static_cast<float>(c[k] * std::pow(static_cast<double>(s.grid[i]), k));
+        continuum =
+            continuum + static_cast<float>(c[k] * std::pow(static_cast<double>(s.grid[i]), k));
       expected[i] = expected[i] - continuum;
     }
     ASSERT_EQ(Spectrum__continuumCorrectionPolyfit(&s, 2), SUCCESS);
@@ -273,8 +281,10 @@ TEST(Spectrum, FourierTransformPairDividesByNTwice) {
   EXPECT_NEAR(odd.im[0], 0.4f, 1e-6);  // mean of im
   ASSERT_EQ(Spectrum__fft(&odd, 1), SUCCESS);
   for (int k = 0; k < 5; ++k) {
-    EXPECT_NEAR(odd.re[static_cast<size_t>(k)], (std::vector<float>{1, 2, 3, 4, 5})[k] / 5.0f, 1e-6);
-    EXPECT_NEAR(odd.im[static_cast<size_t>(k)], (std::vector<float>{-1, 0, 1, 0, 2})[k] / 5.0f, 1e-6);
+    EXPECT_NEAR(odd.re[static_cast<size_t>(k)], (std::vector<float>{1, 2, 3, 4, 5})[k] / 5.0f,
+                1e-6);
+    EXPECT_NEAR(odd.im[static_cast<size_t>(k)], (std::vector<float>{-1, 0, 1, 0, 2})[k] / 5.0f,
+                1e-6);
   }
   // Not equidistant, or a direction other than -1 and +1.
   Spectrum uneven = gridded(ones(4), 0.0f, 1.0f, 0);
@@ -349,7 +359,8 @@ namespace {
 
 // The correlation of two windows as the window procedure forms it: both
 // transformed, the template conjugated.
-Spectrum correlationOf(const std::vector<float>& measured, const std::vector<float>& templ, float norm) {
+Spectrum correlationOf(const std::vector<float>& measured, const std::vector<float>& templ,
+                       float norm) {
   Spectrum s = gridded(measured, 500.0f, 0.01f), t = gridded(templ, 500.0f, 0.01f);
   EXPECT_EQ(Spectrum__fourierTransform(&s), SUCCESS);
   EXPECT_EQ(Spectrum__fourierTransform(&t), SUCCESS);
@@ -386,7 +397,8 @@ TEST(Spectrum, CrossCorrelationPutsLagZeroAtTheMiddle) {
 TEST(Spectrum, WindowCorrelatedWithItselfHasShiftZero) {
   // A symmetric absorption line in the middle of a 64-sample window.
   std::vector<float> line;
-  for (int i = 0; i < 64; ++i) line.push_back(1.0f - 0.5f * std::exp(-0.5f * (i - 31.5f) * (i - 31.5f) / 9.0f));
+  for (int i = 0; i < 64; ++i)
+    line.push_back(1.0f - 0.5f * std::exp(-0.5f * (i - 31.5f) * (i - 31.5f) / 9.0f));
   Spectrum s = gridded(line, 400.0f, 0.01f), t = s;
   for (Spectrum* w : {&s, &t}) {
     ASSERT_EQ(Spectrum__continuumCorrectionPolyfit(w, 2), SUCCESS);
@@ -450,8 +462,9 @@ TEST(Spectrum, ShiftIsTheCentroidsDistanceFromTheMiddle) {
 
   // Refused: no positive peak, weights that sum to 0, a peak that is not a
   // number, fewer than two samples, not equidistant.
-  for (std::vector<float> bad : {std::vector<float>{-1, -2, -3}, std::vector<float>{0, 0, 0},
-                                 std::vector<float>{1, NAN, 2}, std::vector<float>{1, INFINITY, 2}}) {
+  for (std::vector<float> bad :
+       {std::vector<float>{-1, -2, -3}, std::vector<float>{0, 0, 0}, std::vector<float>{1, NAN, 2},
+        std::vector<float>{1, INFINITY, 2}}) {
     Spectrum b = gridded(bad, 0.0f, 1.0f);
     EXPECT_EQ(Spectrum__findShiftAndPeak(&b, &shift, &peak), FATAL);
   }
@@ -467,11 +480,13 @@ TEST(Spectrum, ErrorOfTheShiftFromTheAsymmetry) {
   // F = 16: error = 16 / ((2 sqrt 2 / (sqrt 2 * 2) + 1) * 80) = 0.1.
   Spectrum s = gridded({0, 1, 2, 3, 4}, 0.0f, 1.0f);
   float error = 0.0f;
-  ASSERT_EQ(Spectrum__crossCorrelationError(&s, 0.0f, 2.0f * std::sqrt(2.0f), 16.0f, &error), SUCCESS);
+  ASSERT_EQ(Spectrum__crossCorrelationError(&s, 0.0f, 2.0f * std::sqrt(2.0f), 16.0f, &error),
+            SUCCESS);
   EXPECT_NEAR(error, 0.1f, 1e-6);
   // Shifted by 0.5: the differences are 2 x_i + ... still 2 x_i for a line
   // (C(0.5 + x) - C(0.5 - x) = 2x).
-  ASSERT_EQ(Spectrum__crossCorrelationError(&s, 0.5f, 2.0f * std::sqrt(2.0f), 16.0f, &error), SUCCESS);
+  ASSERT_EQ(Spectrum__crossCorrelationError(&s, 0.5f, 2.0f * std::sqrt(2.0f), 16.0f, &error),
+            SUCCESS);
   EXPECT_NEAR(error, 0.1f, 1e-6);
   // A correlation symmetric about the shift has no asymmetry: error 0.
   Spectrum sym = gridded({1, 2, 5, 2, 1}, 0.0f, 1.0f);
@@ -506,11 +521,11 @@ TEST(Spectrum, GaussianSmoothing) {
   Spectrum o = gridded(impulse, 0.0f, 1.0f);
   ASSERT_EQ(Spectrum__convoluteNormalizedGaussian(&o, 1), SUCCESS);
   const double oddSum = 1.0 + 1.0 / 256;
-  EXPECT_NEAR(o.re[10], 0.5 / oddSum, 1e-6);     // kernel[2]
-  EXPECT_NEAR(o.re[11], 0.5 / oddSum, 1e-6);     // kernel[1]
-  EXPECT_NEAR(o.re[9], (1.0 / 512) / oddSum, 1e-7);  // kernel[3]
+  EXPECT_NEAR(o.re[10], 0.5 / oddSum, 1e-6);          // kernel[2]
+  EXPECT_NEAR(o.re[11], 0.5 / oddSum, 1e-6);          // kernel[1]
+  EXPECT_NEAR(o.re[9], (1.0 / 512) / oddSum, 1e-7);   // kernel[3]
   EXPECT_NEAR(o.re[12], (1.0 / 512) / oddSum, 1e-7);  // kernel[0]
-  EXPECT_EQ(o.re[8], 0.0f);                      // kernel[4], the added tap
+  EXPECT_EQ(o.re[8], 0.0f);                           // kernel[4], the added tap
 
   // A constant stays constant up to both ends.
   Spectrum flat = gridded(std::vector<float>(9, 3.0f), 0.0f, 1.0f);
@@ -545,7 +560,8 @@ TEST(Spectrum, ReadAndWrite) {
 
   Spectrum f;
   skarv_test::TempDir dir;
-  const std::string missing = (dir / "none.txt").string(), present = (dir / "spectrum.txt").string();
+  const std::string missing = (dir / "none.txt").string(),
+                    present = (dir / "spectrum.txt").string();
   EXPECT_EQ(Spectrum__readGridReFromFile(&f, missing.c_str(), 0), ERROR);
   FILE* file = std::fopen(present.c_str(), "w");
   ASSERT_NE(file, nullptr);
@@ -596,7 +612,7 @@ TEST(Spectrum, WindowProcedureFindsTheShift) {
 }
 
 TEST(Spectrum, WindowProcedureLogsTheFailingStep) {
-  using Prepare = void (*)(Spectrum& s, Spectrum& t);
+  using Prepare = void (*)(Spectrum & s, Spectrum & t);
   struct Case {
     const char* name;
     Prepare prepare;
@@ -604,7 +620,9 @@ TEST(Spectrum, WindowProcedureLogsTheFailingStep) {
     std::vector<std::string> lines;
   } cases[] = {
       {"template without grid", [](Spectrum&, Spectrum& t) { t.hasGrid = 0; }, FATAL, {}},
-      {"template too short for its margin", [](Spectrum&, Spectrum& t) { t = templateWindow(7); }, FATAL,
+      {"template too short for its margin",
+       [](Spectrum&, Spectrum& t) { t = templateWindow(7); },
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__2193 FATAL Cannot cut additional Pixel"}},
       {"measured window beyond the template",
        [](Spectrum& s, Spectrum&) {
@@ -613,13 +631,21 @@ TEST(Spectrum, WindowProcedureLogsTheFailingStep) {
        FATAL,
        {"EXTRACT_DATA skarv 1.4__591 FATAL error while calculate fractional_number_of_values",
         "EXTRACT_DATA skarv 1.4__2220 FATAL Cannot Resample Sun Spectrum"}},
-      {"measured window of zeros", [](Spectrum& s, Spectrum&) { s.re.assign(10, 0.0f); }, FATAL,
+      {"measured window of zeros",
+       [](Spectrum& s, Spectrum&) { s.re.assign(10, 0.0f); },
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__2228 FATAL Cannot scale Sun Spectrum"}},
-      {"template of zeros", [](Spectrum&, Spectrum& t) { t.re.assign(t.re.size(), 0.0f); }, FATAL,
+      {"template of zeros",
+       [](Spectrum&, Spectrum& t) { t.re.assign(t.re.size(), 0.0f); },
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__2236 FATAL Cannot scale Template Pixel"}},
-      {"too short for the taper", [](Spectrum&, Spectrum& t) { t = templateWindow(13, 400.3f); }, ERROR,
+      {"too short for the taper",
+       [](Spectrum&, Spectrum& t) { t = templateWindow(13, 400.3f); },
+       ERROR,
        {"EXTRACT_DATA skarv 1.4__2278 ERROR Cannot apodise Sun Spectrum"}},
-      {"template not equidistant", [](Spectrum&, Spectrum& t) { t.constantSamplingInterval = 0; }, FATAL,
+      {"template not equidistant",
+       [](Spectrum&, Spectrum& t) { t.constantSamplingInterval = 0; },
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__2323 FATAL Cannot Fourier Transform Sun Spectrum"}},
   };
   for (const Case& c : cases) {

@@ -1,14 +1,14 @@
 // Channel wavelength calibration: window tables, segment choice, template
 // windows, the fit with its rejection, and the recovery of known shifts of
 // a measured spectrum made from the reference solar spectrum.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/complex_transform.h"
 #include "calibration/kurucz.h"
@@ -36,17 +36,20 @@ std::vector<float> channelGrid(int c, int firstPixel = 0) {
 
 // A measured spectrum on the channel's grid whose features lie shift(g)
 // towards longer wavelengths: value i is the reference at g_i - shift(g_i).
-std::vector<float> shiftedBy(int c, const std::vector<float>& g, const std::function<double(double)>& shift) {
+std::vector<float> shiftedBy(int c, const std::vector<float>& g,
+                             const std::function<double(double)>& shift) {
   std::vector<float> v(g.size());
   for (size_t i = 0; i < g.size(); ++i)
-    v[i] = static_cast<float>(skarv_test::smoothedReferenceSun(g[i] - shift(g[i]), skarv_test::DETECTOR_FWHM_NM[c]));
+    v[i] = static_cast<float>(
+        skarv_test::smoothedReferenceSun(g[i] - shift(g[i]), skarv_test::DETECTOR_FWHM_NM[c]));
   return v;
 }
 
 std::vector<std::string> lines(const LogCapture& log) {
-  return skarv_test::joinedFields(log.lines(), {skarv_test::LogField::system, skarv_test::LogField::module,
-                                                skarv_test::LogField::messageId, skarv_test::LogField::status,
-                                                skarv_test::LogField::description});
+  return skarv_test::joinedFields(
+      log.lines(),
+      {skarv_test::LogField::system, skarv_test::LogField::module, skarv_test::LogField::messageId,
+       skarv_test::LogField::status, skarv_test::LogField::description});
 }
 
 double x(double lambda) { return (lambda - 500.0) / 5000.0; }
@@ -86,15 +89,16 @@ TEST(WindowTables, CountsAndStartSamples) {
   }
   // No window of the tables reaches the end of the template range.
   for (int c = 0; c < 4; ++c)
-    for (int j = 0; j < NUMBER_OF_WINDOWS[c]; ++j) EXPECT_LT(START_PIXEL[c][j] + WINDOW_SIZE[c], 1023);
+    for (int j = 0; j < NUMBER_OF_WINDOWS[c]; ++j)
+      EXPECT_LT(START_PIXEL[c][j] + WINDOW_SIZE[c], 1023);
 }
 
 TEST(TemplateSegment, ChosenByStartSample) {
   LogCapture log;
   struct Case {
     int sp, channel, segment;
-  } cases[] = {{81, 0, 0}, {300, 0, 0}, {347, 0, 0}, {348, 0, 1}, {408, 0, 1}, {534, 0, 1}, {648, 2, 1},
-               {649, 2, 2}, {918, 2, 2}, {135, 2, 0}, {599, 2, 1}, {658, 2, 2}};
+  } cases[] = {{81, 0, 0},  {300, 0, 0}, {347, 0, 0}, {348, 0, 1}, {408, 0, 1}, {534, 0, 1},
+               {648, 2, 1}, {649, 2, 2}, {918, 2, 2}, {135, 2, 0}, {599, 2, 1}, {658, 2, 2}};
   for (const Case& c : cases) {
     int segment = -1;
     EXPECT_EQ(Spectrum__GetTemplateFileNumber(c.sp, c.channel, &segment), SUCCESS);
@@ -110,7 +114,9 @@ TEST(TemplateSegment, ChosenByStartSample) {
   int segment = 0;
   EXPECT_EQ(Spectrum__GetTemplateFileNumber(978, 0, &segment), SUCCESS);  // 978 + 44 = 1022
   EXPECT_EQ(segment, 2);
-  EXPECT_EQ(lines(log), std::vector<std::string>(2, "EXTRACT_DATA skarv 1.4__1413 ERROR Start Pixel is out of Template Range"));
+  EXPECT_EQ(lines(log),
+            std::vector<std::string>(
+                2, "EXTRACT_DATA skarv 1.4__1413 ERROR Start Pixel is out of Template Range"));
 }
 
 TEST(TemplateWindow, SpansTheMeasuredWindowWithItsMargins) {
@@ -131,7 +137,8 @@ TEST(TemplateWindow, SpansTheMeasuredWindowWithItsMargins) {
   EXPECT_EQ(window.constantSamplingInterval, 1);
   // Reaching below the segment's first sample: the window stays empty.
   Spectrum outside;
-  EXPECT_EQ(Spectrum__GetTemplateWindowSize(&measured, &segment, 0, 1, 1000, &outside), 2 * 1000 + 12 + 2);
+  EXPECT_EQ(Spectrum__GetTemplateWindowSize(&measured, &segment, 0, 1, 1000, &outside),
+            2 * 1000 + 12 + 2);
   EXPECT_EQ(outside.numberOfValues, 0);
   EXPECT_EQ(outside.hasGrid, 0);
   // A wavelength that is not a number gives no index at all.
@@ -147,9 +154,10 @@ TEST(ShiftFit, WeightedLineThroughTheWindows) {
   // errors sigma / sqrt(3) and sigma / sqrt(sum x^2).
   WavelengthCalibrationResults r{};
   r.coefficient[1][0] = 9;  // another channel's entries stay
-  const float shift[] = {0.01f, 0.02f, 0.0f}, error[] = {0.01f, 0.01f, 0.01f}, centre[] = {250, 500, 750},
-              step[] = {1, 1, 1};
-  ASSERT_EQ(Spectrum__fitWavelengthCalibrationResults(&r, shift, error, centre, step, 0, 3), SUCCESS);
+  const float shift[] = {0.01f, 0.02f, 0.0f}, error[] = {0.01f, 0.01f, 0.01f},
+              centre[] = {250, 500, 750}, step[] = {1, 1, 1};
+  ASSERT_EQ(Spectrum__fitWavelengthCalibrationResults(&r, shift, error, centre, step, 0, 3),
+            SUCCESS);
   EXPECT_NEAR(r.coefficient[0][0], 0.01, 1e-8);
   EXPECT_NEAR(r.coefficient[0][1], -0.1, 1e-6);
   for (int k = 2; k < 6; ++k) EXPECT_EQ(r.coefficient[0][k], 0.0);
@@ -171,7 +179,8 @@ TEST(ShiftFit, RejectsImplausibleWindows) {
   const float centre[] = {300, 310, 320, 330, 340, 350, 360, 370, 380};
   const float step[9] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
   WavelengthCalibrationResults r{};
-  ASSERT_EQ(Spectrum__fitWavelengthCalibrationResults(&r, shift, error, centre, step, 1, 9), SUCCESS);
+  ASSERT_EQ(Spectrum__fitWavelengthCalibrationResults(&r, shift, error, centre, step, 1, 9),
+            SUCCESS);
   // Through (320, 0.01) and (380, 0.03): slope 0.02 / (60 / 5000).
   const double c1 = 0.02 / (60.0 / 5000.0);
   EXPECT_NEAR(r.coefficient[1][1], c1, 1e-5);
@@ -182,14 +191,15 @@ TEST(ShiftFit, RejectsImplausibleWindows) {
   // Nothing left: ERROR, the block untouched.
   WavelengthCalibrationResults untouched{};
   untouched.spectralError[1] = 5;
-  EXPECT_EQ(Spectrum__fitWavelengthCalibrationResults(&untouched, shift, error, centre, step, 1, 2), ERROR);
+  EXPECT_EQ(Spectrum__fitWavelengthCalibrationResults(&untouched, shift, error, centre, step, 1, 2),
+            ERROR);
   EXPECT_EQ(untouched.spectralError[1], 5.0);
 }
 
 TEST(ShiftFit, FewerWindowsThanCoefficientsFail) {
   LogCapture log;
-  const float shift[] = {0.01f, 0.02f, 0.0f}, error[] = {0.01f, 0.01f, 0.01f}, centre[] = {450, 500, 550},
-              step[] = {1, 1, 1};
+  const float shift[] = {0.01f, 0.02f, 0.0f}, error[] = {0.01f, 0.01f, 0.01f},
+              centre[] = {450, 500, 550}, step[] = {1, 1, 1};
   WavelengthCalibrationResults r{};
   r.coefficient[2][0] = 3;
   EXPECT_EQ(Spectrum__fitWavelengthCalibrationResults(&r, shift, error, centre, step, 2, 3), FATAL);
@@ -219,14 +229,16 @@ TEST(ChannelCalibration, RecoversConstantShiftsWindowByWindow) {
                                         ADDITIONAL_PIXEL_TEMPLATE_WINDOW[c] * 3 / 2, &tw);
         ASSERT_EQ(Spectrum__cutWindow(&m, sp, sp + WINDOW_SIZE[c], &mw), SUCCESS);
         float shift = 0, error = 0, centre = 0;
-        ASSERT_EQ(Spectrum__wavelengthCalibrateWindow(&mw, &tw, ADDITIONAL_PIXEL_TEMPLATE_WINDOW[c], 2, &shift,
-                                                      &error, &centre),
+        ASSERT_EQ(Spectrum__wavelengthCalibrateWindow(&mw, &tw, ADDITIONAL_PIXEL_TEMPLATE_WINDOW[c],
+                                                      2, &shift, &error, &centre),
                   SUCCESS);
         const double pixel = g[static_cast<size_t>(sp) + 1] - g[static_cast<size_t>(sp)];
         EXPECT_LT(std::fabs(shift - s), 0.15 * pixel) << "window " << j;
         EXPECT_GT(error, 0.0f);
-        EXPECT_FLOAT_EQ(centre, (g[static_cast<size_t>(sp + WINDOW_SIZE[c] - 1)] - g[static_cast<size_t>(sp)]) / 2 +
-                                    g[static_cast<size_t>(sp)]);
+        EXPECT_FLOAT_EQ(
+            centre,
+            (g[static_cast<size_t>(sp + WINDOW_SIZE[c] - 1)] - g[static_cast<size_t>(sp)]) / 2 +
+                g[static_cast<size_t>(sp)]);
       }
       // The channel fit: the polynomial is s at every window, its linear
       // term 0 within its error.
@@ -235,7 +247,9 @@ TEST(ChannelCalibration, RecoversConstantShiftsWindowByWindow) {
       for (int j = 0; j < NUMBER_OF_WINDOWS[c]; ++j) {
         const size_t sp = static_cast<size_t>(START_PIXEL[c][j]);
         const double pixel = g[sp + 1] - g[sp];
-        EXPECT_LT(std::fabs(Spectrum__EvalPolynom_d(g[sp + 22], r.coefficient[c], 6) - s), 0.05 * pixel) << j;
+        EXPECT_LT(std::fabs(Spectrum__EvalPolynom_d(g[sp + 22], r.coefficient[c], 6) - s),
+                  0.05 * pixel)
+            << j;
       }
       EXPECT_LT(std::fabs(r.coefficient[c][1]), 3 * r.coefficientError[c][1]);
       EXPECT_GT(r.spectralError[c], 0.0);
@@ -258,8 +272,7 @@ TEST(ChannelCalibration, KeptTransformPlansChangeNoBit) {
     const std::vector<float> g = channelGrid(c);
     Spectrum t[3];
     templatesOf(c, t);
-    const Spectrum m =
-        measuredOf(g, shiftedBy(c, g, [](double l) { return 0.002 + 0.3 * x(l); }));
+    const Spectrum m = measuredOf(g, shiftedBy(c, g, [](double l) { return 0.002 + 0.3 * x(l); }));
     freshStatus[c] = Spectrum__wavelengthCalibration(&m, c, t, &fresh);
     keptStatus[c] = Spectrum__wavelengthCalibration(&m, c, t, &kept, &plans);
     EXPECT_EQ(keptStatus[c], freshStatus[c]) << "channel " << c;
@@ -292,7 +305,8 @@ TEST(ChannelCalibration, RecoversAShiftLinearInWavelength) {
     EXPECT_NEAR(r.coefficient[c][1], s1, 2 * r.coefficientError[c][1]) << c;
     EXPECT_LT(r.coefficientError[c][1], 0.3 * s1);
     for (double l : {g[100], g[450], g[800]})
-      EXPECT_NEAR(Spectrum__EvalPolynom_d(l, r.coefficient[c], 6), s0 + s1 * x(l), 0.05 * pixel) << l;
+      EXPECT_NEAR(Spectrum__EvalPolynom_d(l, r.coefficient[c], 6), s0 + s1 * x(l), 0.05 * pixel)
+          << l;
   }
   EXPECT_TRUE(log.lines().empty());
 }
@@ -315,22 +329,34 @@ TEST(ChannelCalibration, FailingChannelsLogAndKeepTheirResults) {
   Case cases[] = {
       // The first window's template window lies outside its segment: the
       // window procedure refuses it and the channel ends there.
-      {"template outside the segment", measuredOf(below, shiftedBy(c, g, [](double) { return 0.0; })), FATAL,
+      {"template outside the segment",
+       measuredOf(below, shiftedBy(c, g, [](double) { return 0.0; })),
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__1636 FATAL Cross Correlation failed"}},
       // Shifted by two pixels everywhere: every window is rejected.
-      {"every window rejected", measuredOf(g, shiftedBy(c, g, [=](double) { return 2.0 * pixel; })), ERROR,
+      {"every window rejected",
+       measuredOf(g, shiftedBy(c, g, [=](double) { return 2.0 * pixel; })),
+       ERROR,
        {"EXTRACT_DATA skarv 1.4__1658 ERROR Cannot calculate Polynom"}},
       // Only windows 0 and 1 unshifted: two windows for four coefficients.
       {"too few windows",
-       measuredOf(g, shiftedBy(c, g, [&](double l) { return l < g[230] ? 0.0 : 2.0 * pixel; })), FATAL,
-       {"LEVEL_0_TO_1 svdcmp 5.1_65 ERROR Numerical Recipes error: You must augment A with extra zero rows",
-        "LEVEL_0_TO_1 svdfit 5.1_69 ERROR Numerical Recipes error: Can't compute a singular value descomposition",
-        "EXTRACT_DATA skarv 1.4__2519 FATAL Cannot fit Polynom", "EXTRACT_DATA skarv 1.4__1658 FATAL Cannot calculate Polynom"}},
+       measuredOf(g, shiftedBy(c, g, [&](double l) { return l < g[230] ? 0.0 : 2.0 * pixel; })),
+       FATAL,
+       {"LEVEL_0_TO_1 svdcmp 5.1_65 ERROR Numerical Recipes error: You must augment A with extra "
+        "zero rows",
+        "LEVEL_0_TO_1 svdfit 5.1_69 ERROR Numerical Recipes error: Can't compute a singular value "
+        "descomposition",
+        "EXTRACT_DATA skarv 1.4__2519 FATAL Cannot fit Polynom",
+        "EXTRACT_DATA skarv 1.4__1658 FATAL Cannot calculate Polynom"}},
       // A measured span too short for the last window (907 + 50 samples).
-      {"span too short", measuredOf(short_, shiftedBy(c, short_, [](double) { return 0.0; })), FATAL,
+      {"span too short",
+       measuredOf(short_, shiftedBy(c, short_, [](double) { return 0.0; })),
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__1625 FATAL Cannot cut Window out of Sun Spectrum"}},
       // A flat spectrum has nothing left after the continuum: no norm.
-      {"flat spectrum", measuredOf(g, std::vector<float>(g.size(), 1.0f)), FATAL,
+      {"flat spectrum",
+       measuredOf(g, std::vector<float>(g.size(), 1.0f)),
+       FATAL,
        {"EXTRACT_DATA skarv 1.4__2370 FATAL Cross Correlation failed",
         "EXTRACT_DATA skarv 1.4__1636 FATAL Cross Correlation failed"}},
   };
@@ -372,10 +398,11 @@ TEST(TableSpectralSet, EveryWindowLiesInsideItsSegment) {
         const float* table = kurucz_table(c, segment);
         const int n = n_kurucz[c * 3 + segment];
         const double margin = ADDITIONAL_PIXEL_TEMPLATE_WINDOW[c] * 3 / 2 * 0.01;
-        SCOPED_TRACE("first pixel " + std::to_string(firstPixel) + " channel " + std::to_string(c) + " window " +
-                     std::to_string(j));
+        SCOPED_TRACE("first pixel " + std::to_string(firstPixel) + " channel " + std::to_string(c) +
+                     " window " + std::to_string(j));
         EXPECT_GT(g[static_cast<size_t>(sp)] - margin, table[0] + 0.5);
-        EXPECT_LT(g[static_cast<size_t>(sp + WINDOW_SIZE[c] - 1)] + margin + 0.02, table[n - 1] - 0.5);
+        EXPECT_LT(g[static_cast<size_t>(sp + WINDOW_SIZE[c] - 1)] + margin + 0.02,
+                  table[n - 1] - 0.5);
       }
     }
   }

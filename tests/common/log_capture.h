@@ -22,8 +22,8 @@ struct LogLine {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const LogLine& l) {
-  return os << "{" << l.system << " | " << l.module << " | " << l.messageId << " | " << l.status << " | "
-            << l.description << " | " << l.action << "}";
+  return os << "{" << l.system << " | " << l.module << " | " << l.messageId << " | " << l.status
+            << " | " << l.description << " | " << l.action << "}";
 }
 
 // The lines of a text file as written, without their line breaks.
@@ -49,7 +49,8 @@ inline std::vector<std::string> logFileLines(const std::string& path) {
 inline std::vector<LogLine> readLog(const std::string& path) {
   std::vector<LogLine> result;
   for (std::string line : logFileLines(path)) {
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, " ~") == 0) line.resize(line.size() - 2);
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, " ~") == 0)
+      line.resize(line.size() - 2);
     std::vector<std::string> fields;
     size_t start = 0;
     for (size_t pos; (pos = line.find(" ~ ", start)) != std::string::npos; start = pos + 3)

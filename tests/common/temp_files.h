@@ -43,7 +43,9 @@ inline FILE* tempStream(const void* data, size_t size) {
   return stream;
 }
 
-inline FILE* tempStream(const std::string& text = {}) { return tempStream(text.data(), text.size()); }
+inline FILE* tempStream(const std::string& text = {}) {
+  return tempStream(text.data(), text.size());
+}
 
 // A fresh directory that is removed with everything in it with the object.
 class TempDir {

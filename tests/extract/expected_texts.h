@@ -9,8 +9,8 @@
 
 inline std::string banner() {
   return "/*" + std::string(75, '-') + "*\\\n" +
-         strfmt("**  TARN Level 0-to-1 Extracting * Version %-5.5s  **\n", SKARV_VERSION) + "\\*" + std::string(75, '-') +
-         "*/\n";
+         strfmt("**  TARN Level 0-to-1 Extracting * Version %-5.5s  **\n", SKARV_VERSION) + "\\*" +
+         std::string(75, '-') + "*/\n";
 }
 
 inline std::string usage(const std::string& p) {

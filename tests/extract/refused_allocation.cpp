@@ -17,17 +17,18 @@
 //                                the N-th allocation of the transform
 //                                library ends the process the library's way
 //                                when it gets no memory.
+#include "tests/extract/refused_allocation.h"
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <fftw.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include <fftw.h>
+
 #include "tests/common/replaced_new.h"
-#include "tests/extract/refused_allocation.h"
 
 namespace {
 

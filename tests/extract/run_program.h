@@ -68,9 +68,10 @@ inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<st
     const bool closed = stdoutMode == Stdout::CLOSED;
     const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
     const int out =
-        closed ? -1
-               : open(outPath.c_str(),
-                      O_WRONLY | O_CREAT | (stdoutMode == Stdout::APPEND ? O_APPEND : O_TRUNC), 0644);
+        closed
+            ? -1
+            : open(outPath.c_str(),
+                   O_WRONLY | O_CREAT | (stdoutMode == Stdout::APPEND ? O_APPEND : O_TRUNC), 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || (out < 0 && !closed) || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
@@ -111,8 +112,7 @@ inline int waitProgram(pid_t pid, bool* timedOut = nullptr) {
 // stdoutMode CLOSED the run starts with standard output closed. A run ended
 // by the time limit says so at the end of its standard error.
 inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                             const char* stdinPath = "/dev/null",
-                             const char* stdoutPath = nullptr,
+                             const char* stdinPath = "/dev/null", const char* stdoutPath = nullptr,
                              Stdout stdoutMode = Stdout::TRUNCATE) {
   TempDir capture;
   const std::string outPath = stdoutPath ? std::string(stdoutPath) : (capture / "out").string();
@@ -146,6 +146,7 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
 // "module id status description" of every line of a log file.
 inline std::vector<std::string> logSummary(const std::filesystem::path& log) {
   using skarv_test::LogField;
-  return skarv_test::joinedFields(skarv_test::readLog(log.string()),
-                                  {LogField::module, LogField::messageId, LogField::status, LogField::description});
+  return skarv_test::joinedFields(
+      skarv_test::readLog(log.string()),
+      {LogField::module, LogField::messageId, LogField::status, LogField::description});
 }

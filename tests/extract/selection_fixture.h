@@ -21,7 +21,8 @@ struct SelectionFixture {
   skarv_test::BuiltProduct built;
   Config* c = nullptr;
 
-  explicit SelectionFixture(const skarv_test::ProductDesc& d) : desc(d), built(skarv_test::buildProduct(d)) {
+  explicit SelectionFixture(const skarv_test::ProductDesc& d)
+      : desc(d), built(skarv_test::buildProduct(d)) {
     c = Config__new();
     Filter__setDefaultValues(c, 0);
     c->pixelFlag = 1;
@@ -64,5 +65,6 @@ inline UTC sampleEarthTime(uint32_t msFromStart) {
 // chains.
 inline std::vector<std::string> chain(const LogCapture& log) {
   using skarv_test::LogField;
-  return skarv_test::joinedFields(log.lines(), {LogField::messageId, LogField::status, LogField::description});
+  return skarv_test::joinedFields(log.lines(),
+                                  {LogField::messageId, LogField::status, LogField::description});
 }

@@ -41,8 +41,10 @@ std::set<std::string> entries(const fs::path& dir) {
 
 // The final message of a failed run, with any process id.
 bool isFatalEnd(const std::string& err, const std::string& log) {
-  const std::string head = "FATAL problems found during the execution. See the messages in the "
-                           "log file '" + log + "' (Pid ";
+  const std::string head =
+      "FATAL problems found during the execution. See the messages in the "
+      "log file '" +
+      log + "' (Pid ";
   const std::string tail = ") for a detailed description\n";
   if (err.size() < head.size() + tail.size() + 1 || err.compare(0, head.size(), head) != 0 ||
       err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
@@ -95,18 +97,32 @@ const Rejected kRejected[] = {
      {"-i", "-e", "par.txt", "in"},
      {"%s: options -ig and -e are incompatible\n"}},
     {"SunAfterGeolocation", {"-g", "-s", "in"}, {"%s: options -ig and -s are incompatible\n"}},
-    {"GeolocationAfterSun", {"-s", "-g", "in"}, {"%s: option -g is incompatible with the other ones\n"}},
+    {"GeolocationAfterSun",
+     {"-s", "-g", "in"},
+     {"%s: option -g is incompatible with the other ones\n"}},
     {"MoonAfterSun", {"-s", "-m", "in", "out"}, {"%s: options -s and -m are incompatible\n"}},
     {"SunAfterMoon", {"-m", "-s", "in", "out"}, {"%s: options -m and -s are incompatible\n"}},
-    {"PolarisationForSun", {"-s", "-c", "P", "in", "out"}, {"%s: option requires a valid argument -- c\n"}},
-    {"PolarisationForMoon", {"-m", "-c", "P", "in", "out"}, {"%s: option requires a valid argument -- c\n"}},
-    {"BsdfForEarthshine", {"-c", "B", "in", "out"}, {"%s: option requires a valid argument -- c\n"}},
+    {"PolarisationForSun",
+     {"-s", "-c", "P", "in", "out"},
+     {"%s: option requires a valid argument -- c\n"}},
+    {"PolarisationForMoon",
+     {"-m", "-c", "P", "in", "out"},
+     {"%s: option requires a valid argument -- c\n"}},
+    {"BsdfForEarthshine",
+     {"-c", "B", "in", "out"},
+     {"%s: option requires a valid argument -- c\n"}},
     {"PolarisationBeforeSun",
      {"-c", "LP", "-s", "in", "out"},
      {"%s: option requires a valid argument -- c\n"}},
-    {"UnitLetterWithAlbedo", {"-a", "-c", "LU", "in", "out"}, {"%s: options -c \"U\" and -a are incompatible\n"}},
-    {"BandTextTooLong", {"-b", "YYYYYYYYYYY", "in", "out"}, {"%s: option requires a valid argument -- b\n"}},
-    {"BandTextBadLetter", {"-b", "YX", "in", "out"}, {"%s: option requires a valid argument -- b\n"}},
+    {"UnitLetterWithAlbedo",
+     {"-a", "-c", "LU", "in", "out"},
+     {"%s: options -c \"U\" and -a are incompatible\n"}},
+    {"BandTextTooLong",
+     {"-b", "YYYYYYYYYYY", "in", "out"},
+     {"%s: option requires a valid argument -- b\n"}},
+    {"BandTextBadLetter",
+     {"-b", "YX", "in", "out"},
+     {"%s: option requires a valid argument -- b\n"}},
     {"KindTextTooLong", {"-x", "YNNNN", "in", "out"}, {"%s: option requires a valid argument\n"}},
     {"JumpAfterOnePixel",
      {"-p", "5", "5", "-j", "in", "out"},
@@ -132,27 +148,47 @@ const Rejected kRejected[] = {
      {"-r", "91", "0", "0", "0", "in", "out"},
      {"%s: please specify latitudes between -90 and 90 degrees -- r\n"}},
     {"QaNumberHandedBack", {"-q", "20"}, {"%s: requires an output_file\n"}},
-    {"ParameterFileLastWord", {"-e", "par.txt"}, {"%s: option requires a parameter file name -- e\n"}},
+    {"ParameterFileLastWord",
+     {"-e", "par.txt"},
+     {"%s: option requires a parameter file name -- e\n"}},
     // -q numbers: a step of at least 1, a ratio pixel of a channel row, a
     // mean count of at least 1; attached text must be the first number.
     {"QaStepZero", {"-q", "0", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
-    {"QaRatioPixelTooLarge", {"-q", "20", "1024", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
-    {"QaRatioPixelNegative", {"-q", "20", "-1", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
-    {"QaMeanPixelsZero", {"-q", "20", "600", "0", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
+    {"QaRatioPixelTooLarge",
+     {"-q", "20", "1024", "in", "out"},
+     {"%s: option requires a valid argument -- q\n"}},
+    {"QaRatioPixelNegative",
+     {"-q", "20", "-1", "in", "out"},
+     {"%s: option requires a valid argument -- q\n"}},
+    {"QaMeanPixelsZero",
+     {"-q", "20", "600", "0", "in", "out"},
+     {"%s: option requires a valid argument -- q\n"}},
     {"QaAttachedText", {"-q20x", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
-    {"QaStepOverflow", {"-q", "99999999999", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
-    {"QaRatioOverflow", {"-q", "2", "99999999999", "in", "out"}, {"%s: option requires a valid argument -- q\n"}},
+    {"QaStepOverflow",
+     {"-q", "99999999999", "in", "out"},
+     {"%s: option requires a valid argument -- q\n"}},
+    {"QaRatioOverflow",
+     {"-q", "2", "99999999999", "in", "out"},
+     {"%s: option requires a valid argument -- q\n"}},
     // -t: only the usage form, with up to three fraction digits.
-    {"TimeOneDigitDay", {"-t", "5-JAN-2004_13:45:10.5", T1, "in", "out"}, {"%s: option requires two valid time arguments -- t\n"}},
+    {"TimeOneDigitDay",
+     {"-t", "5-JAN-2004_13:45:10.5", T1, "in", "out"},
+     {"%s: option requires two valid time arguments -- t\n"}},
     // A refused stop time reads as the start of the epoch, which the order
     // check that follows then reports as well.
     {"TimeWithoutSeconds",
      {"-t", T1, "05-JAN-2004_13:45", "in", "out"},
      {"%s: option requires two valid time arguments -- t\n",
       "%s: option with time start greater than time stop -- t\n"}},
-    {"TimeFourFractionDigits", {"-t", "05-JAN-2004_13:45:10.1234", T2, "in", "out"}, {"%s: option requires two valid time arguments -- t\n"}},
-    {"TimeBareDot", {"-t", "05-JAN-2004_13:45:10.", T2, "in", "out"}, {"%s: option requires two valid time arguments -- t\n"}},
-    {"TimeLowerCaseMonth", {"-t", "05-Jan-2004_13:45:10", T2, "in", "out"}, {"%s: option requires two valid time arguments -- t\n"}},
+    {"TimeFourFractionDigits",
+     {"-t", "05-JAN-2004_13:45:10.1234", T2, "in", "out"},
+     {"%s: option requires two valid time arguments -- t\n"}},
+    {"TimeBareDot",
+     {"-t", "05-JAN-2004_13:45:10.", T2, "in", "out"},
+     {"%s: option requires two valid time arguments -- t\n"}},
+    {"TimeLowerCaseMonth",
+     {"-t", "05-Jan-2004_13:45:10", T2, "in", "out"},
+     {"%s: option requires two valid time arguments -- t\n"}},
     // -r: numbers that are not finite.
     {"LatitudeNotANumber",
      {"-r", "nan", "0", "0", "0", "in", "out"},
@@ -167,39 +203,67 @@ const Rejected kRejected[] = {
      {"-r", "0", "0", "0", "1e39", "in", "out"},
      {"%s: option requires four arguments (lat long lat long) -- r\n"}},
     // -p: numbers outside the int range.
-    {"PixelStopOverflow", {"-p", "1", "99999999999", "in", "out"}, {"%s: option requires two integers -- p\n"}},
-    {"PixelStartUnderflow", {"-p", "-2147483648", "5", "in", "out"}, {"%s: option requires two integers -- p\n"}},
+    {"PixelStopOverflow",
+     {"-p", "1", "99999999999", "in", "out"},
+     {"%s: option requires two integers -- p\n"}},
+    {"PixelStartUnderflow",
+     {"-p", "-2147483648", "5", "in", "out"},
+     {"%s: option requires two integers -- p\n"}},
     // Sun and moon records carry no albedo layout and no coordinates.
     {"SunWithAlbedo", {"-s", "-a", "in", "out"}, {"%s: options -s and -a are incompatible\n"}},
-    {"SunWithRectangle", {"-r", "0", "0", "1", "1", "-s", "in", "out"}, {"%s: options -s and -r are incompatible\n"}},
+    {"SunWithRectangle",
+     {"-r", "0", "0", "1", "1", "-s", "in", "out"},
+     {"%s: options -s and -r are incompatible\n"}},
     {"MoonWithAlbedo", {"-a", "-m", "in", "out"}, {"%s: options -m and -a are incompatible\n"}},
-    {"MoonWithRectangle", {"-m", "-r", "0", "0", "1", "1", "in", "out"}, {"%s: options -m and -r are incompatible\n"}},
+    {"MoonWithRectangle",
+     {"-m", "-r", "0", "0", "1", "1", "in", "out"},
+     {"%s: options -m and -r are incompatible\n"}},
     // -p: a word without digits reads as 0, so its index is -1 for the
     // order check that follows.
     {"PixelStopNotANumber",
      {"-p", "5", "x", "in", "out"},
      {"%s: option requires two integers -- p\n",
       "%s: option with pixel start greater than pixel stop -- p\n"}},
-    {"PixelStartNotANumberStopZero", {"-p", "x", "0", "in", "out"}, {"%s: option requires two integers -- p\n"}},
+    {"PixelStartNotANumberStopZero",
+     {"-p", "x", "0", "in", "out"},
+     {"%s: option requires two integers -- p\n"}},
     // Each option's own text after -i or -g.
     {"AlbedoAfterInfo", {"-i", "-a", "in"}, {"%s: options -ig and -a are incompatible\n"}},
-    {"BandsAfterGeolocation", {"-g", "-b", "YY", "in"}, {"%s: options -ig and -b are incompatible\n"}},
+    {"BandsAfterGeolocation",
+     {"-g", "-b", "YY", "in"},
+     {"%s: options -ig and -b are incompatible\n"}},
     {"LettersAfterInfo", {"-i", "-c", "L", "in"}, {"%s: options -ig and -c are incompatible\n"}},
     {"SplitAfterGeolocation", {"-g", "-d", "in"}, {"%s: options -ig and -d are incompatible\n"}},
-    {"BsdfFileAfterGeolocation", {"-g", "-f", "par.txt", "in"}, {"%s: options -ig and -f are incompatible\n"}},
+    {"BsdfFileAfterGeolocation",
+     {"-g", "-f", "par.txt", "in"},
+     {"%s: options -ig and -f are incompatible\n"}},
     {"JumpAfterInfo", {"-i", "-j", "in"}, {"%s: options -ig and -j are incompatible\n"}},
     {"MoonAfterInfo", {"-i", "-m", "in"}, {"%s: options -ig and -m are incompatible\n"}},
     {"NoSunAfterGeolocation", {"-g", "-n", "in"}, {"%s: options -ig and -n are incompatible\n"}},
     {"QaAfterInfo", {"-i", "-q", "in"}, {"%s: options -ig and -q are incompatible\n"}},
     {"DumpsAfterGeolocation", {"-g", "-w", "in"}, {"%s: options -ig and -w are incompatible\n"}},
-    {"PixelsAfterInfo", {"-i", "-p", "1", "2", "in"}, {"%s: options -i and -p are incompatible -- p\n"}},
-    {"TimesAfterInfo", {"-i", "-t", T1, T2, "in"}, {"%s: options -i and -t are incompatible -- t\n"}},
+    {"PixelsAfterInfo",
+     {"-i", "-p", "1", "2", "in"},
+     {"%s: options -i and -p are incompatible -- p\n"}},
+    {"TimesAfterInfo",
+     {"-i", "-t", T1, T2, "in"},
+     {"%s: options -i and -t are incompatible -- t\n"}},
     {"KindsAfterInfo", {"-i", "-x", "YN", "in"}, {"%s: options -i and -x are incompatible\n"}},
-    {"InfoAfterPixels", {"-p", "1", "2", "-i", "in"}, {"%s: option -i is incompatible with the other ones\n"}},
-    {"InfoAfterKinds", {"-x", "Y", "-i", "in"}, {"%s: option -i is incompatible with the other ones\n"}},
-    {"GeolocationAfterDumps", {"-w", "-g", "in"}, {"%s: option -g is incompatible with the other ones\n"}},
-    {"GeolocationAfterBands", {"-b", "YY", "-g", "in"}, {"%s: option -g is incompatible with the other ones\n"}},
-    {"UnitLetterBeforeAlbedo", {"-c", "LU", "-a", "in", "out"}, {"%s: options -c \"U\" and -a are incompatible\n"}},
+    {"InfoAfterPixels",
+     {"-p", "1", "2", "-i", "in"},
+     {"%s: option -i is incompatible with the other ones\n"}},
+    {"InfoAfterKinds",
+     {"-x", "Y", "-i", "in"},
+     {"%s: option -i is incompatible with the other ones\n"}},
+    {"GeolocationAfterDumps",
+     {"-w", "-g", "in"},
+     {"%s: option -g is incompatible with the other ones\n"}},
+    {"GeolocationAfterBands",
+     {"-b", "YY", "-g", "in"},
+     {"%s: option -g is incompatible with the other ones\n"}},
+    {"UnitLetterBeforeAlbedo",
+     {"-c", "LU", "-a", "in", "out"},
+     {"%s: options -c \"U\" and -a are incompatible\n"}},
     {"TimeOneWord", {"-t", T1}, {"%s: option requires two arguments -- t\n"}},
     {"BsdfFileLastWord", {"-f", "par.txt"}, {"%s: option requires a parameter file name -- f\n"}},
     // -r: each missing or unreadable value has its own text; a value that
@@ -209,8 +273,12 @@ const Rejected kRejected[] = {
      {"%s: option requires four arguments (lat long lat long) -- r\n",
       "%s: option requires four arguments (lat long lat long) -- r\n",
       "%s: option requires four arguments (lat long lat long) -- r\n"}},
-    {"RectangleTwoNumbers", {"-r", "10", "20"}, {"%s: option requires four arguments (lat longlat long) -- r\n"}},
-    {"RectangleThreeNumbers", {"-r", "10", "20", "30"}, {"%s: option requires four arguments (lat long lat long) -- r\n"}},
+    {"RectangleTwoNumbers",
+     {"-r", "10", "20"},
+     {"%s: option requires four arguments (lat longlat long) -- r\n"}},
+    {"RectangleThreeNumbers",
+     {"-r", "10", "20", "30"},
+     {"%s: option requires four arguments (lat long lat long) -- r\n"}},
     {"RectangleBadThirdValue",
      {"-r", "10", "20", "x", "40", "in", "out"},
      {"%s: option requires four arguments (lat longlat long) -- r\n",
@@ -297,7 +365,10 @@ const Accepted kAccepted[] = {
      UNITS_PHOTON},
     {"SunAfterInputIsOutputName", {"missing.l1", "-s"}, EARTHSHINE_NAMES, UNITS_PHOTON},
     {"DashOutputName", {"missing.l1", "-x"}, EARTHSHINE_NAMES, UNITS_PHOTON},
-    {"WordsAfterOutputIgnored", {"missing.l1", "out", "-z", "more"}, EARTHSHINE_NAMES, UNITS_PHOTON},
+    {"WordsAfterOutputIgnored",
+     {"missing.l1", "out", "-z", "more"},
+     EARTHSHINE_NAMES,
+     UNITS_PHOTON},
     {"DoubleDashEndsOptions", {"--", "-a", "out"}, EARTHSHINE_NAMES, UNITS_PHOTON, "-a"},
     {"NoCalibration", {"-c", "", "-k", "missing.l1", "out"}, "", UNITS_NONE},
     {"EarthshineWithoutPolarisation",
@@ -353,8 +424,10 @@ const Accepted kAccepted[] = {
      {"-t", "05-JAN-2004_13:45:10", "05-JAN-2004_13:45:10.123", "missing.l1", "out"},
      EARTHSHINE_NAMES,
      UNITS_PHOTON},
-    {"SplitModes", {"-d", "-n", "-w", "-h", "-x", "YNNY", "-b", "yy", "missing.l1", "out"},
-     EARTHSHINE_NAMES, UNITS_PHOTON},
+    {"SplitModes",
+     {"-d", "-n", "-w", "-h", "-x", "YNNY", "-b", "yy", "missing.l1", "out"},
+     EARTHSHINE_NAMES,
+     UNITS_PHOTON},
 };
 
 class AcceptedLine : public testing::TestWithParam<Accepted> {};
@@ -382,7 +455,7 @@ TEST(LogFile, NamedFromTheProgramPath) {
     const char* log;
   } cases[] = {
       {"/opt/bin/tool", "tool.err"}, {"./tool.exe", "tool.err"}, {"tool.a.b", "tool.a.err"},
-      {"tool", "tool.err"},           {"dir.x/.hidden", ".err"},
+      {"tool", "tool.err"},          {"dir.x/.hidden", ".err"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -420,11 +493,11 @@ TEST(Input, NonSeekableInputFailsAtItsSize) {
   TempDir dir;
   const ProgramRun run = runProgram(dir.path(), {P, "/dev/stdin", "out"}, nullptr);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(logSummary(dir / "skarv.err"),
-            (std::vector<std::string>{
-                "Config 5.7__726 FATAL Error getting file size of Level 1 Product",
-                "Config 5.7__1221 FATAL Can't read Error reading level 1 product",
-                "skarv 5.3__270 FATAL Error extracting level 1 product"}));
+  EXPECT_EQ(
+      logSummary(dir / "skarv.err"),
+      (std::vector<std::string>{"Config 5.7__726 FATAL Error getting file size of Level 1 Product",
+                                "Config 5.7__1221 FATAL Can't read Error reading level 1 product",
+                                "skarv 5.3__270 FATAL Error extracting level 1 product"}));
 }
 
 TEST(Input, UnreadableInputCannotBeOpened) {
@@ -444,7 +517,8 @@ TEST(Input, ShortInputEndsInTheStaticReadChain) {
   EXPECT_EQ(run.exitCode, 1);
   const auto log = logSummary(dir / "skarv.err");
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[log.size() - 2], "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product");
+  EXPECT_EQ(log[log.size() - 2],
+            "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product");
   EXPECT_EQ(log.back(), "skarv 5.3__270 FATAL Error extracting level 1 product");
 }
 
@@ -455,14 +529,16 @@ TEST(Input, ShortInputEndsInTheStaticReadChain) {
 // cannot be positioned is refused without waiting.
 
 const std::string FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
-const std::string STDOUT_IS_PRODUCT = "Config 5.7__731 FATAL Can't open output file 'standard output'";
+const std::string STDOUT_IS_PRODUCT =
+    "Config 5.7__731 FATAL Can't open output file 'standard output'";
 const std::vector<std::string> NOT_POSITIONED = {
     "Config 5.7__726 FATAL Error getting file size of Level 1 Product",
     "Config 5.7__1221 FATAL Can't read Error reading level 1 product", FAILED};
 
 // A product of two ground pixels, written as name into dir.
 std::string writeProduct(const TempDir& dir, const std::string& name) {
-  const skarv_test::BuiltProduct built = skarv_test::buildProduct(skarv_test::sampleProduct(2, 0, 0));
+  const skarv_test::BuiltProduct built =
+      skarv_test::buildProduct(skarv_test::sampleProduct(2, 0, 0));
   EXPECT_TRUE(built.writeFile((dir / name).string()));
   return std::string(built.bytes.begin(), built.bytes.end());
 }
@@ -499,54 +575,143 @@ void none(const TempDir&) {}
 
 const StreamCase kStreams[] = {
     // The log would take descriptor 1: the extract text went into it.
-    {"ClosedStandardOutputExtract", none, {"-p", "1", "1", "p.l1", "-"}, Stdout::CLOSED, nullptr, 1,
+    {"ClosedStandardOutputExtract",
+     none,
+     {"-p", "1", "1", "p.l1", "-"},
+     Stdout::CLOSED,
+     nullptr,
+     1,
      {"SDR 5.3__684 FATAL Can't write SDR into exract level 1 file",
       "Config 5.7__1989 FATAL Can't write SDR in extract level 1 product",
       "Config 5.7__1413 FATAL Can't write Extract Product", FAILED}},
     // Everything fits the stream's buffer: the error shows at the end.
-    {"ClosedStandardOutputShortExtract", none, {"-n", "-x", "NNNN", "-p", "1", "1", "p.l1", "-"},
-     Stdout::CLOSED, nullptr, 1,
+    {"ClosedStandardOutputShortExtract",
+     none,
+     {"-n", "-x", "NNNN", "-p", "1", "1", "p.l1", "-"},
+     Stdout::CLOSED,
+     nullptr,
+     1,
      {"Config 5.7__1572 FATAL Can't write extract data on standard output", FAILED}},
     // Only the header goes to standard output, unchecked; the log gets none
     // of it.
-    {"ClosedStandardOutputWithAnOutputFile", none, {"-p", "1", "1", "p.l1", "out"}, Stdout::CLOSED,
-     nullptr, 0, {}, ""},
-    {"InfoListingToClosedStandardOutput", none, {"-i", "p.l1"}, Stdout::CLOSED, nullptr, 1,
+    {"ClosedStandardOutputWithAnOutputFile",
+     none,
+     {"-p", "1", "1", "p.l1", "out"},
+     Stdout::CLOSED,
+     nullptr,
+     0,
+     {},
+     ""},
+    {"InfoListingToClosedStandardOutput",
+     none,
+     {"-i", "p.l1"},
+     Stdout::CLOSED,
+     nullptr,
+     1,
      {"Config 5.7__1489 FATAL Can't write INFO of Extract Level 1 Product", FAILED}},
-    {"InfoListingToFullDevice", none, {"-i", "p.l1"}, Stdout::TRUNCATE, "/dev/full", 1,
+    {"InfoListingToFullDevice",
+     none,
+     {"-i", "p.l1"},
+     Stdout::TRUNCATE,
+     "/dev/full",
+     1,
      {"Config 5.7__1489 FATAL Can't write INFO of Extract Level 1 Product", FAILED}},
-    {"ShortGeolocationListingToClosedStandardOutput", none, {"-g", "-p", "1", "1", "p.l1"},
-     Stdout::CLOSED, nullptr, 1,
+    {"ShortGeolocationListingToClosedStandardOutput",
+     none,
+     {"-g", "-p", "1", "1", "p.l1"},
+     Stdout::CLOSED,
+     nullptr,
+     1,
      {"Config 5.7__2440 FATAL Can't write Geolocation record",
       "Config 5.7__1519 FATAL Can't write Geolocation INFO of Extract Level 1 Product", FAILED}},
-    {"ShortGeolocationListingToFullDevice", none, {"-g", "-p", "1", "1", "p.l1"}, Stdout::TRUNCATE,
-     "/dev/full", 1,
+    {"ShortGeolocationListingToFullDevice",
+     none,
+     {"-g", "-p", "1", "1", "p.l1"},
+     Stdout::TRUNCATE,
+     "/dev/full",
+     1,
      {"Config 5.7__2440 FATAL Can't write Geolocation record",
       "Config 5.7__1519 FATAL Can't write Geolocation INFO of Extract Level 1 Product", FAILED}},
     // Standard output appended to the product: refused before the header.
-    {"StandardOutputIsTheProduct", none, {"p.l1", "-"}, Stdout::APPEND, "p.l1", 1,
+    {"StandardOutputIsTheProduct",
+     none,
+     {"p.l1", "-"},
+     Stdout::APPEND,
+     "p.l1",
+     1,
      {STDOUT_IS_PRODUCT, FAILED}},
-    {"StandardOutputIsTheProductOfAListing", none, {"-i", "p.l1"}, Stdout::APPEND, "p.l1", 1,
+    {"StandardOutputIsTheProductOfAListing",
+     none,
+     {"-i", "p.l1"},
+     Stdout::APPEND,
+     "p.l1",
+     1,
      {STDOUT_IS_PRODUCT, FAILED}},
-    {"StandardOutputIsTheProductOfAnExtractFileRun", none, {"p.l1", "out"}, Stdout::APPEND, "p.l1", 1,
+    {"StandardOutputIsTheProductOfAnExtractFileRun",
+     none,
+     {"p.l1", "out"},
+     Stdout::APPEND,
+     "p.l1",
+     1,
      {STDOUT_IS_PRODUCT, FAILED}},
     {"StandardOutputIsALinkOfTheProduct",
      [](const TempDir& d) { fs::create_hard_link(d / "p.l1", d / "copy.txt"); },
-     {"p.l1", "-"}, Stdout::APPEND, "copy.txt", 1, {STDOUT_IS_PRODUCT, FAILED}},
+     {"p.l1", "-"},
+     Stdout::APPEND,
+     "copy.txt",
+     1,
+     {STDOUT_IS_PRODUCT, FAILED}},
     // The log is the product: refused before any line goes to it.
     {"LogIsAHardLinkOfTheProduct",
      [](const TempDir& d) { fs::create_hard_link(d / "p.l1", d / "skarv.err"); },
-     {"p.l1", "out"}, Stdout::TRUNCATE, nullptr, 1, {},
-     "skarv: log file 'skarv.err' is the input file 'p.l1'\n", ""},
-    {"ProductNamedAsTheLog", none, {"skarv.err", "out"}, Stdout::TRUNCATE, nullptr, 1, {},
-     "skarv: log file 'skarv.err' is the input file 'skarv.err'\n", "", "skarv.err"},
+     {"p.l1", "out"},
+     Stdout::TRUNCATE,
+     nullptr,
+     1,
+     {},
+     "skarv: log file 'skarv.err' is the input file 'p.l1'\n",
+     ""},
+    {"ProductNamedAsTheLog",
+     none,
+     {"skarv.err", "out"},
+     Stdout::TRUNCATE,
+     nullptr,
+     1,
+     {},
+     "skarv: log file 'skarv.err' is the input file 'skarv.err'\n",
+     "",
+     "skarv.err"},
     // Nobody writes to the FIFO: the run must not wait for a writer.
-    {"FifoProduct", [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "fifo.l1").c_str(), 0644), 0); },
-     {"fifo.l1", "out"}, Stdout::TRUNCATE, nullptr, 1, NOT_POSITIONED, nullptr, nullptr, ""},
-    {"SocketProduct", [](const TempDir& d) { makeSocket(d / "socket.l1"); }, {"socket.l1", "out"},
-     Stdout::TRUNCATE, nullptr, 1, NOT_POSITIONED, nullptr, nullptr, ""},
-    {"CharacterDeviceProduct", none, {"/dev/zero", "out"}, Stdout::TRUNCATE, nullptr, 1,
-     NOT_POSITIONED, nullptr, nullptr, ""},
+    {"FifoProduct",
+     [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "fifo.l1").c_str(), 0644), 0); },
+     {"fifo.l1", "out"},
+     Stdout::TRUNCATE,
+     nullptr,
+     1,
+     NOT_POSITIONED,
+     nullptr,
+     nullptr,
+     ""},
+    {"SocketProduct",
+     [](const TempDir& d) { makeSocket(d / "socket.l1"); },
+     {"socket.l1", "out"},
+     Stdout::TRUNCATE,
+     nullptr,
+     1,
+     NOT_POSITIONED,
+     nullptr,
+     nullptr,
+     ""},
+    {"CharacterDeviceProduct",
+     none,
+     {"/dev/zero", "out"},
+     Stdout::TRUNCATE,
+     nullptr,
+     1,
+     NOT_POSITIONED,
+     nullptr,
+     nullptr,
+     ""},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
@@ -558,13 +723,12 @@ TEST_P(Streams, RunEndsAsItShould) {
   TempDir dir;
   const std::string product = c.product.empty() ? "" : writeProduct(dir, c.product);
   c.prepare(dir);
-  const std::string to = c.stdoutTo ? (fs::path(c.stdoutTo).is_absolute() ? fs::path(c.stdoutTo)
-                                                                          : dir / c.stdoutTo)
-                                          .string()
-                                    : "";
-  const ProgramRun run =
-      runProgram(dir.path(), withProgram(c.args), "/dev/null", c.stdoutTo ? to.c_str() : nullptr,
-                 c.stdoutMode);
+  const std::string to =
+      c.stdoutTo
+          ? (fs::path(c.stdoutTo).is_absolute() ? fs::path(c.stdoutTo) : dir / c.stdoutTo).string()
+          : "";
+  const ProgramRun run = runProgram(dir.path(), withProgram(c.args), "/dev/null",
+                                    c.stdoutTo ? to.c_str() : nullptr, c.stdoutMode);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   if (c.err) {
     EXPECT_EQ(run.err, c.err[0] ? banner() + c.err : "");

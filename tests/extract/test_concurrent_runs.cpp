@@ -3,12 +3,13 @@
 // file of the folder, and every line of each run arrives there whole and in
 // the run's own order.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "run_program.h"
 #include "tests/testsupport/measurement_builder.h"
@@ -86,9 +87,9 @@ TEST(ConcurrentRuns, ShareTheFoldersLogLineByLine) {
   std::map<std::string, int> kindOfPid;
   std::vector<pid_t> pids;
   for (int i = 0; i < runs; ++i) {
-    const pid_t pid = startProgram(shared.path(),
-                                   {"skarv", kinds[i % 2].string(), "out" + std::to_string(i) + ".txt"},
-                                   -1, "/dev/null", "/dev/null");
+    const pid_t pid = startProgram(
+        shared.path(), {"skarv", kinds[i % 2].string(), "out" + std::to_string(i) + ".txt"}, -1,
+        "/dev/null", "/dev/null");
     ASSERT_GT(pid, 0);
     pids.push_back(pid);
     kindOfPid[std::to_string(pid)] = i % 2;

@@ -54,12 +54,11 @@ TEST_P(DefaultsOfType, SwitchesBandsKindsAndQaNumbers) {
   EXPECT_EQ(c->qaMeanPixels, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Config, DefaultsOfType,
-    testing::Values(Defaults{0, {1, 1, 1, 1, 1, 1, 1, 0, 1, 1}},
-                    Defaults{1, {1, 0, 1, 1, 1, 0, 1, 1, 0, 1}},
-                    Defaults{2, {1, 0, 1, 1, 1, 0, 1, 0, 1, 1}},
-                    Defaults{7, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+INSTANTIATE_TEST_SUITE_P(Config, DefaultsOfType,
+                         testing::Values(Defaults{0, {1, 1, 1, 1, 1, 1, 1, 0, 1, 1}},
+                                         Defaults{1, {1, 0, 1, 1, 1, 0, 1, 1, 0, 1}},
+                                         Defaults{2, {1, 0, 1, 1, 1, 0, 1, 0, 1, 1}},
+                                         Defaults{7, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
 
 TEST(Config, DefaultsLeaveTimesCornersAndRunPartAlone) {
   ConfigPtr c(Config__new());

@@ -76,8 +76,7 @@ const SideFiles kRuns[] = {
      {"-w", "product.l1", "out"},
      EARTHSHINE_HEADER,
      {NO_EARTH_RANGE, EXTRACTION_FAILED},
-     {{"out.fcd",
-       EARTHSHINE_HEADER + "\nFCD\n\nDetector Confidence Flags\nChannel 1 ", false},
+     {{"out.fcd", EARTHSHINE_HEADER + "\nFCD\n\nDetector Confidence Flags\nChannel 1 ", false},
       {"out.pcd", EARTHSHINE_HEADER, true}}},
     {"SunDumps",
      {"-s", "-w", "product.l1", "out"},
@@ -198,7 +197,8 @@ TEST(DriverRun, LongOutputNames) {
   fs::create_directories(deep);
   const std::string longName = relative + "out";  // more than 400 characters
   ProgramRun run = runProgram(dir.path(), {P, "-q", "product.l1", longName});
-  EXPECT_EQ(logSummary(dir / "skarv.err"), (std::vector<std::string>{NO_EARTH_RANGE, EXTRACTION_FAILED}));
+  EXPECT_EQ(logSummary(dir / "skarv.err"),
+            (std::vector<std::string>{NO_EARTH_RANGE, EXTRACTION_FAILED}));
   EXPECT_EQ(readFile(deep / "out.qa1"), EARTHSHINE_HEADER + QA_TABLE);
 
   TempDir dir2;
@@ -206,12 +206,12 @@ TEST(DriverRun, LongOutputNames) {
   const std::string tooLong(300, 'x');  // one name above the system's limit
   run = runProgram(dir2.path(), {P, "-q", "product.l1", tooLong});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(logSummary(dir2 / "skarv.err"),
-            (std::vector<std::string>{
-                // the log cuts a description at 255 characters
-                "Config 5.7__1258 FATAL " +
-                    ("Can't open output file '" + tooLong + ".qa1'").substr(0, 255),
-                EXTRACTION_FAILED}));
+  EXPECT_EQ(
+      logSummary(dir2 / "skarv.err"),
+      (std::vector<std::string>{// the log cuts a description at 255 characters
+                                "Config 5.7__1258 FATAL " +
+                                    ("Can't open output file '" + tooLong + ".qa1'").substr(0, 255),
+                                EXTRACTION_FAILED}));
 }
 
 TEST(DriverRun, BadStaticPartEndsTheRun) {

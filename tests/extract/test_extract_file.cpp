@@ -55,12 +55,13 @@ TEST_F(HeaderRecords, ProductIdentificationLine) {
 // 0.0625), attitudes 0.125 .. -1.0, IATT -7, StatusInit 3, RTIME 12345.625
 // and XM 1.5 .. 6.5.
 TEST_F(HeaderRecords, OrbitBlock) {
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(SPH1__showTYRInformation(&product->SPH1, s), SUCCESS); }),
-            "TYR Information\n"
-            "18262  01000  12346   7000.500000  -1200.250000      3.750000"
-            "     -1.500000      7.250000      0.062500\n"
-            "0.125000 0.250000 0.375000 -0.500000 -0.750000 -1.000000 -7 3\n"
-            "12345.625000 1.500000 2.500000 3.500000 4.500000 5.500000 6.500000 \n");
+  EXPECT_EQ(
+      textOf([&](FILE* s) { EXPECT_EQ(SPH1__showTYRInformation(&product->SPH1, s), SUCCESS); }),
+      "TYR Information\n"
+      "18262  01000  12346   7000.500000  -1200.250000      3.750000"
+      "     -1.500000      7.250000      0.062500\n"
+      "0.125000 0.250000 0.375000 -0.500000 -0.750000 -1.000000 -7 3\n"
+      "12345.625000 1.500000 2.500000 3.500000 4.500000 5.500000 6.500000 \n");
 }
 
 // A configuration as the driver leaves it for an earthshine run.
@@ -113,9 +114,9 @@ TEST(GeolocationLines, TimeWithoutText) {
   GeolocationC g = handGeolocation();
   g.UTC.milliseconds = 90000000;
   LogCapture log;
-  const std::string text =
-      textOf([&](FILE* s) { EXPECT_EQ(GeolocationC__write(&g, s), ERROR); });
-  EXPECT_EQ(text, std::string("dd.mmm.yyyy hh:mm:ss.sss\n") + (std::strchr(HAND_GEOLOCATION, '\n') + 1));
+  const std::string text = textOf([&](FILE* s) { EXPECT_EQ(GeolocationC__write(&g, s), ERROR); });
+  EXPECT_EQ(text,
+            std::string("dd.mmm.yyyy hh:mm:ss.sss\n") + (std::strchr(HAND_GEOLOCATION, '\n') + 1));
   EXPECT_EQ(chain(log),
             (std::vector<std::string>{
                 "LEVEL_0_TO_1 Geolocation 5.1__64 ERROR converting the UTC time of Geolocation"}));
@@ -163,8 +164,9 @@ TEST_P(ParameterBlock, Lines) {
   std::string expected = c.text;
   if (c.type == PRODUCT_EARTHSHINE) expected += HAND_GEOLOCATION;
   LogCapture log;
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, c.type, &par, 2), SUCCESS); }),
-            expected);
+  EXPECT_EQ(
+      textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, c.type, &par, 2), SUCCESS); }),
+      expected);
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -175,10 +177,15 @@ TEST(ParameterBlockTime, SunAndMoonWithoutTextWriteThePlaceholder) {
   PixelPar par = handPixelPar(0);
   par.UTC.milliseconds = 86400000;
   LogCapture log;
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_SUN, &par, 0), ERROR); }),
+  EXPECT_EQ(textOf([&](FILE* s) {
+              EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_SUN, &par, 0), ERROR);
+            }),
             "Sun Measurements    1 0\ndd.mmm.yyyy hh:mm:ss.sss\n 60.12 -30.00\n 45.00 360.00\n1\n");
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_MOON, &par, 0), ERROR); }),
-            "Moon Measurements    1 0\ndd.mmm.yyyy hh:mm:ss.sss\n 60.12 -30.00\n 45.00 360.00\n0.75000\n");
+  EXPECT_EQ(textOf([&](FILE* s) {
+              EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_MOON, &par, 0), ERROR);
+            }),
+            "Moon Measurements    1 0\ndd.mmm.yyyy hh:mm:ss.sss\n 60.12 -30.00\n 45.00 "
+            "360.00\n0.75000\n");
   EXPECT_EQ(chain(log),
             (std::vector<std::string>{
                 "LEVEL_0_TO_1 PixelPar 5.1__365 ERROR converting the UTC time of Sun Spectrum",
@@ -189,7 +196,9 @@ TEST(ParameterBlockTime, EarthshineWithoutTextIsFatal) {
   PixelPar par = handPixelPar(0);
   par.GeolocationC.UTC.milliseconds = 86400000;
   LogCapture log;
-  textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_EARTHSHINE, &par, 0), FATAL); });
+  textOf([&](FILE* s) {
+    EXPECT_EQ(WriteSpectrumParameterSplit(s, PRODUCT_EARTHSHINE, &par, 0), FATAL);
+  });
   EXPECT_EQ(chain(log),
             (std::vector<std::string>{
                 "LEVEL_0_TO_1 Geolocation 5.1__64 ERROR converting the UTC time of Geolocation",
@@ -199,7 +208,8 @@ TEST(ParameterBlockTime, EarthshineWithoutTextIsFatal) {
 TEST(ParameterBlockType, OtherTypeWritesNothing) {
   const PixelPar par = handPixelPar(0);
   LogCapture log;
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, 3, &par, 0), FATAL); }), "");
+  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(WriteSpectrumParameterSplit(s, 3, &par, 0), FATAL); }),
+            "");
   EXPECT_EQ(chain(log), (std::vector<std::string>{
                             "EXTRACT_DATA PixelPar 5.1__429 FATAL illegal ProductType in write "
                             "spectrum parameter"}));
@@ -344,9 +354,11 @@ TEST(MeasurementBlock, ParameterPmdBandAndPixelLines) {
   LogCapture log;
   const std::string text = textOf([&](FILE* s) {
     m.stream() = s;
-    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
+    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state),
+              SUCCESS);
   });
-  EXPECT_EQ(text, "Ground Pixel    5 2 1\n" + std::string(HAND_GEOLOCATION) + handPmdBlock() + HAND_BANDS);
+  EXPECT_EQ(text, "Ground Pixel    5 2 1\n" + std::string(HAND_GEOLOCATION) + handPmdBlock() +
+                      HAND_BANDS);
   EXPECT_EQ(line.blocks, 1);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -358,7 +370,9 @@ TEST(MeasurementBlock, KindFilteredOutWritesAndCountsNothing) {
   GroupLine__reset(&line);
   EXPECT_EQ(textOf([&](FILE* s) {
               m.stream() = s;
-              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
+              EXPECT_EQ(
+                  EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state),
+                  SUCCESS);
             }),
             "");
   EXPECT_EQ(line.blocks, 0);
@@ -372,7 +386,9 @@ TEST(MeasurementBlock, KindOutsideTheFilterIsFatal) {
   LogCapture log;
   EXPECT_EQ(textOf([&](FILE* s) {
               m.stream() = s;
-              EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), FATAL);
+              EXPECT_EQ(
+                  EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state),
+                  FATAL);
             }),
             "");
   EXPECT_EQ(log.lines().size(), 1u);
@@ -408,12 +424,14 @@ TEST_P(HistoryBlocks, BeforeTheMeasurement) {
   GroupLine__reset(&line);
   const std::string text = textOf([&](FILE* s) {
     m.stream() = s;
-    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), SUCCESS);
+    EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state),
+              SUCCESS);
   });
   std::string expected;
   for (int r = 4 - c.historyBlocks; r <= 3 && c.historyBlocks > 0; ++r)
     expected += strfmt("Ground Pixel %4d 0 1\n", r + 1) + HAND_GEOLOCATION;
-  expected += "Ground Pixel    5 2 1\n" + std::string(HAND_GEOLOCATION) + handPmdBlock() + HAND_BANDS;
+  expected +=
+      "Ground Pixel    5 2 1\n" + std::string(HAND_GEOLOCATION) + handPmdBlock() + HAND_BANDS;
   EXPECT_EQ(text, expected);
   EXPECT_EQ(line.blocks, c.historyBlocks + 1);
 }
@@ -459,7 +477,8 @@ TEST(GroupLine, FirstLineEstimatesAndTheRewriteCounts) {
   ASSERT_EQ(f.write(s, 0), SUCCESS);
   EXPECT_EQ(f.line.position, 7);
   fputs("block 1\nblock 2\n", s);
-  EXPECT_EQ(contentOf(s), "header\nEarthshine Spectrum 09:59:58.500 10:00:04.500 0006\nblock 1\nblock 2\n");
+  EXPECT_EQ(contentOf(s),
+            "header\nEarthshine Spectrum 09:59:58.500 10:00:04.500 0006\nblock 1\nblock 2\n");
   fseeko(s, 0, SEEK_END);
   f.line.blocks = 2;
   ASSERT_EQ(f.write(s, 1), SUCCESS);
@@ -506,8 +525,9 @@ TEST(GroupLine, CountAboveTheFirstIsRefused) {
   LogCapture log;
   EXPECT_EQ(f.write(s, 1), FATAL);
   EXPECT_EQ(contentOf(s), "Earthshine Spectrum 09:59:58.500 10:00:00.000 0001\nx\n");
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "EXTRACT_DATA EPS 5.1__108 FATAL Can't write EPS into exract level 1 file"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "EXTRACT_DATA EPS 5.1__108 FATAL Can't write EPS into exract level 1 file"}));
   fclose(s);
 }
 
@@ -530,7 +550,8 @@ TEST(GroupLine, PipeGetsTheFinalLineAfterTheBlocks) {
   fclose(w);
   std::string text;
   char buffer[256];
-  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   close(ends[0]);
   EXPECT_EQ(text,
             "Earthshine Spectrum 09:59:58.500 10:00:03.000 0003\nblock\n"
@@ -561,8 +582,9 @@ TEST(WriteErrors, GroupLine) {
   FailingStream full(10);
   LogCapture log;
   EXPECT_EQ(f.write(full.get(), 0), FATAL);
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "EXTRACT_DATA EPS 5.1__108 FATAL Can't write EPS into exract level 1 file"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "EXTRACT_DATA EPS 5.1__108 FATAL Can't write EPS into exract level 1 file"}));
 }
 
 // Where the stream stops taking bytes, counted in the hand measurement's
@@ -580,26 +602,35 @@ const size_t BAND_1A_LINE = 59;
 const size_t BAND_1A = BAND_1A_LINE + 47 + 49;
 
 const MeasurementErrorCase kMeasurementErrors[] = {
-    {"ParameterLine", 0,
-     {"EXTRACT_DATA PixelPar 5.1__340 FATAL Can't write spectrum parameter of earth into exract level 1 file",
-      "EXTRACT_DATA PixelPar 5.1__479 FATAL Can't write spectrum parameter into exract level 1 file",
+    {"ParameterLine",
+     0,
+     {"EXTRACT_DATA PixelPar 5.1__340 FATAL Can't write spectrum parameter of earth into exract "
+      "level 1 file",
+      "EXTRACT_DATA PixelPar 5.1__479 FATAL Can't write spectrum parameter into exract level 1 "
+      "file",
       "EXTRACT_DATA EDR 5.3__1078 FATAL Can't write spectrum parameter into exract level 1 file",
       "LEVEL_0_TO_1 EDR 5.3__718 FATAL Can't write spectrum parameter"}},
-    {"Geolocation", PARAMETER_LINE + 30,
+    {"Geolocation",
+     PARAMETER_LINE + 30,
      {"EXTRACT_DATA Geolocation 5.1__119 FATAL Can't write Geolocation record",
       "LEVEL_0_TO_1 PixelPar 5.1__350 FATAL Can't write Geolocation record",
-      "EXTRACT_DATA PixelPar 5.1__479 FATAL Can't write spectrum parameter into exract level 1 file",
+      "EXTRACT_DATA PixelPar 5.1__479 FATAL Can't write spectrum parameter into exract level 1 "
+      "file",
       "EXTRACT_DATA EDR 5.3__1078 FATAL Can't write spectrum parameter into exract level 1 file",
       "LEVEL_0_TO_1 EDR 5.3__718 FATAL Can't write spectrum parameter"}},
-    {"PmdBlock", PARAMETER_LINE + GEOLOCATION + 12,
-     {"EXTRACT_DATA PixelPar 5.1__506 FATAL Can't write spectrum parameter (PMD) into exract level 1 file",
+    {"PmdBlock",
+     PARAMETER_LINE + GEOLOCATION + 12,
+     {"EXTRACT_DATA PixelPar 5.1__506 FATAL Can't write spectrum parameter (PMD) into exract level "
+      "1 file",
       "EXTRACT_DATA EDR 5.3__1078 FATAL Can't write spectrum parameter into exract level 1 file",
       "LEVEL_0_TO_1 EDR 5.3__718 FATAL Can't write spectrum parameter"}},
-    {"BandLine", PARAMETER_LINE + GEOLOCATION + PMD_BLOCK + 5,
+    {"BandLine",
+     PARAMETER_LINE + GEOLOCATION + PMD_BLOCK + 5,
      {"EXTRACT_DATA BandRecord 4.22__5445 FATAL Can't write Band parameter",
       "LEVEL_0_TO_1 EDR 5.3__1144 FATAL Can't write Band Parameter",
       "LEVEL_0_TO_1 EDR 5.3__729 FATAL Can't write spectrum"}},
-    {"PixelLines", PARAMETER_LINE + GEOLOCATION + PMD_BLOCK + BAND_1A - 3,
+    {"PixelLines",
+     PARAMETER_LINE + GEOLOCATION + PMD_BLOCK + BAND_1A - 3,
      {"EXTRACT_DATA EDR 5.3__1168 FATAL Can't write spectrum into exract level 1 file",
       "LEVEL_0_TO_1 EDR 5.3__729 FATAL Can't write spectrum"}},
 };
@@ -634,11 +665,12 @@ TEST(WriteErrors, HistoryBlock) {
   GroupLine__reset(&line);
   LogCapture log;
   EXPECT_EQ(EDR__write(m.edr.get(), &m.grids, m.config.get(), m.fcd.get(), &line, &m.state), FATAL);
-  EXPECT_EQ(chain(log),
-            (std::vector<std::string>{
-                "EXTRACT_DATA PixelPar 5.1__340 FATAL Can't write spectrum parameter of earth into exract level 1 file",
-                "EXTRACT_DATA EDR 5.3__1054 FATAL Can't write spectrum parameter into exract level 1 file",
-                "LEVEL_0_TO_1 EDR 5.3__718 FATAL Can't write spectrum parameter"}));
+  EXPECT_EQ(chain(log), (std::vector<std::string>{
+                            "EXTRACT_DATA PixelPar 5.1__340 FATAL Can't write spectrum parameter "
+                            "of earth into exract level 1 file",
+                            "EXTRACT_DATA EDR 5.3__1054 FATAL Can't write spectrum parameter into "
+                            "exract level 1 file",
+                            "LEVEL_0_TO_1 EDR 5.3__718 FATAL Can't write spectrum parameter"}));
 }
 
 TEST(WriteErrors, SunAndMoonParameterBlocks) {
@@ -653,9 +685,10 @@ TEST(WriteErrors, SunAndMoonParameterBlocks) {
     EXPECT_EQ(WriteSpectrumParameterSplit(stream.get(), PRODUCT_MOON, &par, 0), FATAL);
   }
   EXPECT_EQ(chain(log),
-            (std::vector<std::string>{
-                "EXTRACT_DATA PixelPar 5.1__383 FATAL Can't write spectrum parameter of sun into exract level 1 file",
-                "EXTRACT_DATA PixelPar 5.1__417 FATAL Can't write spectrum parameter of moon into exract level 1 file"}));
+            (std::vector<std::string>{"EXTRACT_DATA PixelPar 5.1__383 FATAL Can't write spectrum "
+                                      "parameter of sun into exract level 1 file",
+                                      "EXTRACT_DATA PixelPar 5.1__417 FATAL Can't write spectrum "
+                                      "parameter of moon into exract level 1 file"}));
 }
 
 }  // namespace

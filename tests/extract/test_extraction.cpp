@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "expected_texts.h"
 #include "calibration/edr.h"
+#include "expected_texts.h"
 #include "extract/config.h"
 #include "extract/driver.h"
 #include "extract/extraction_loop.h"
@@ -82,8 +82,9 @@ float presetWavelength(int c, int p) {
 const int FIRST[10] = {10, 400, 10, 72, 0, 0, 0, 5, 1019, 0};
 const int LAST[10] = {399, 1018, 71, 1023, 1023, 1023, 4, 9, 1023, 9};
 const int CHANNEL[10] = {0, 0, 1, 1, 2, 3, 0, 0, 0, 1};
-const char* const BAND_NAMES[10] = {"Band 1a", "Band 1b",  "Band 2a",       "Band 2b",       "Band 3",
-                                    "Band 4",  "Blind 1a", "Straylight 1a", "Straylight 1b", "Straylight 2a"};
+const char* const BAND_NAMES[10] = {"Band 1a",       "Band 1b",      "Band 2a",  "Band 2b",
+                                    "Band 3",        "Band 4",       "Blind 1a", "Straylight 1a",
+                                    "Straylight 1b", "Straylight 2a"};
 
 // "hh:mm:ss.mmm" of a millisecond of the day.
 std::string clock(long ms) {
@@ -126,12 +127,13 @@ std::string rawPmdBlock() {
 // first line after the block.
 size_t checkHeaderBlock(const std::vector<std::string>& lines, const std::string& header,
                         bool solar) {
-  const std::vector<std::string> expected = linesOf(
-      header + "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO\nTYR Information\n"
-               "18262  01000  12346   7000.500000  -1200.250000      3.750000"
-               "     -1.500000      7.250000      0.062500\n"
-               "0.125000 0.250000 0.375000 -0.500000 -0.750000 -1.000000 -7 3\n"
-               "12345.625000 1.500000 2.500000 3.500000 4.500000 5.500000 6.500000 \n");
+  const std::vector<std::string> expected =
+      linesOf(header +
+              "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO\nTYR Information\n"
+              "18262  01000  12346   7000.500000  -1200.250000      3.750000"
+              "     -1.500000      7.250000      0.062500\n"
+              "0.125000 0.250000 0.375000 -0.500000 -0.750000 -1.000000 -7 3\n"
+              "12345.625000 1.500000 2.500000 3.500000 4.500000 5.500000 6.500000 \n");
   EXPECT_GE(lines.size(), expected.size());
   if (lines.size() < expected.size()) return lines.size();
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
@@ -218,7 +220,9 @@ size_t checkLines(const std::vector<std::string>& lines, size_t at, const std::s
 
 // A raw ground pixel block of Band 1a alone (-b ynnnnnnnnn).
 size_t checkRawPixel(const std::vector<std::string>& lines, size_t at, int m) {
-  at = checkLines(lines, at, strfmt("Ground Pixel %4d 1 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock());
+  at = checkLines(
+      lines, at,
+      strfmt("Ground Pixel %4d 1 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock());
   return checkRawBand(lines, at, BAND_1A);
 }
 
@@ -256,11 +260,13 @@ TEST_F(Extraction, OneFileOfRawCounts) {
 
 TEST_F(Extraction, SplitModeOneFilePerMeasurement) {
   write(presetProduct(8, 0, 0));
-  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "7", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "7", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
-  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out_0005.el1", "out_0006.el1", "out_0007.el1",
-                                                         "product.l1", "skarv.err"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"out_0005.el1", "out_0006.el1", "out_0007.el1", "product.l1",
+                                   "skarv.err"}));
   for (int m = 4; m <= 6; ++m) {
     const auto lines = file(strfmt("out_%04d.el1", m + 1));
     size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
@@ -273,15 +279,17 @@ TEST_F(Extraction, SplitModeOneFilePerMeasurement) {
 
 TEST_F(Extraction, NoSunModeWritesTheSolarSpectrumOnce) {
   write(presetProduct(4, 0, 0));
-  const ProgramRun r = run({"-k", "-n", "-c", "", "-b", "ynnnnnnnnn", "-p", "1", "2", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-k", "-n", "-c", "", "-b", "ynnnnnnnnn", "-p", "1", "2", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
-  EXPECT_EQ(filesIn(dir.path()),
-            (std::set<std::string>{"out.sun", "out_0001.el1", "out_0002.el1", "product.l1", "skarv.err"}));
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.sun", "out_0001.el1", "out_0002.el1",
+                                                        "product.l1", "skarv.err"}));
   const auto sun = file("out.sun");
   const auto header = linesOf(RAW_HEADER);
   ASSERT_GT(sun.size(), header.size());
-  EXPECT_EQ(std::vector<std::string>(sun.begin(), sun.begin() + static_cast<long>(header.size())), header);
+  EXPECT_EQ(std::vector<std::string>(sun.begin(), sun.begin() + static_cast<long>(header.size())),
+            header);
   EXPECT_EQ(checkSolarBlock(sun, header.size()), sun.size());
   for (int m = 0; m < 2; ++m) {
     const auto lines = file(strfmt("out_%04d.el1", m + 1));
@@ -301,11 +309,13 @@ TEST_F(Extraction, AlbedoGroupsAndTheirList) {
   write(presetProduct(8, 0, 0, [&](skarv_test::MeasurementSet& s) {
     for (int m : incomplete) s.pcd[static_cast<size_t>(m)].tail.scienceDataIndex[BAND_1A] = -1;
   }));
-  const ProgramRun r = run({"-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "3", "8", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "3", "8", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
-  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.afn", "out_0003.el1", "out_0004.el1",
-                                                         "out_0007.el1", "product.l1", "skarv.err"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"out.afn", "out_0003.el1", "out_0004.el1", "out_0007.el1",
+                                   "product.l1", "skarv.err"}));
   EXPECT_EQ(readFile(dir / "out.afn"), "out_0003.el1\nout_0004.el1\nout_0007.el1\n");
   const std::vector<std::vector<int>> groups = {{2}, {3, 4, 5}, {6, 7}};
   for (const auto& group : groups) {
@@ -318,14 +328,14 @@ TEST_F(Extraction, AlbedoGroupsAndTheirList) {
         at = checkRawPixel(lines, at, m);
       } else {
         // No band of the selection: a parameter block with band count 0.
-        at = checkLines(lines, at, strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) +
-                                   rawPmdBlock());
+        at = checkLines(
+            lines, at,
+            strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock());
       }
     }
     EXPECT_EQ(at, lines.size());
   }
 }
-
 
 // Output "-": every pass goes to standard output after the program's own
 // header; a stream that can be positioned gets each group line rewritten
@@ -333,19 +343,24 @@ TEST_F(Extraction, AlbedoGroupsAndTheirList) {
 TEST_F(Extraction, StandardOutputTakesEveryPass) {
   write(presetProduct(4, 0, 0));
   const std::string out = (dir / "stdout.txt").string();
-  const ProgramRun r =
-      run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "3", "product.l1", "-"}, out.c_str());
+  const ProgramRun r = run(
+      {"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "3", "product.l1", "-"}, out.c_str());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"product.l1", "skarv.err", "stdout.txt"}));
   const auto lines = file("stdout.txt");
   const size_t header = linesOf(RAW_HEADER).size();
   ASSERT_GT(lines.size(), header);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(header)), linesOf(RAW_HEADER));
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(header)),
+            linesOf(RAW_HEADER));
   const std::vector<std::string> rest(lines.begin() + static_cast<long>(header), lines.end());
   size_t at = 0;
   for (int m = 1; m <= 2; ++m) {
-    at = checkSolarBlock(rest, checkHeaderBlock(std::vector<std::string>(rest.begin() + static_cast<long>(at), rest.end()), RAW_HEADER, true) + at);
+    at = checkSolarBlock(
+        rest,
+        checkHeaderBlock(std::vector<std::string>(rest.begin() + static_cast<long>(at), rest.end()),
+                         RAW_HEADER, true) +
+            at);
     ASSERT_LT(at, rest.size());
     EXPECT_EQ(rest[at++], groupLine("Earthshine Spectrum", pixelTime(m), pixelTime(m), 1));
     at = checkRawPixel(rest, at, m);
@@ -357,9 +372,11 @@ TEST_F(Extraction, StandardOutputTakesEveryPass) {
 TEST_F(Extraction, StandardOutputNamesTheSunFileFromTheDash) {
   write(presetProduct(2, 0, 0));
   const std::string out = (dir / "stdout.txt").string();
-  const ProgramRun r = run({"-k", "-n", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "-"}, out.c_str());
+  const ProgramRun r =
+      run({"-k", "-n", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "-"}, out.c_str());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"-.sun", "product.l1", "skarv.err", "stdout.txt"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"-.sun", "product.l1", "skarv.err", "stdout.txt"}));
 }
 
 // Kinds 0 1 2 3 0 1 with east (0) filtered out: four blocks written, the
@@ -382,8 +399,8 @@ TEST_F(Extraction, KindFilterCountsOnlyWrittenBlocks) {
 // 2, 4 and 5 are processed but not written.
 TEST_F(Extraction, RectangleWritesTheMeasurementsInside) {
   write(presetProduct(6, 0, 0));
-  const ProgramRun r =
-      run({"-k", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9", "1", "product.l1", "out"});
+  const ProgramRun r = run(
+      {"-k", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9", "1", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   const auto lines = file("out.el1");
@@ -398,11 +415,12 @@ TEST_F(Extraction, RectangleWritesTheMeasurementsInside) {
 // line: its file holds the header block alone.
 TEST_F(Extraction, RectangleInSplitModeLeavesOutsidePassesWithoutGroupLine) {
   write(presetProduct(4, 0, 0));
-  const ProgramRun r = run(
-      {"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9", "1", "product.l1", "out"});
+  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-r", "-60.1", "-1", "-59.9",
+                            "1", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out_0002.el1", "out_0003.el1", "out_0004.el1",
-                                                         "product.l1", "skarv.err"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"out_0002.el1", "out_0003.el1", "out_0004.el1", "product.l1",
+                                   "skarv.err"}));
   for (int m = 1; m <= 3; ++m) {
     const auto lines = file(strfmt("out_%04d.el1", m + 1));
     size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
@@ -419,7 +437,9 @@ TEST_F(Extraction, RectangleInSplitModeLeavesOutsidePassesWithoutGroupLine) {
 // Band selections: 2b and 3 selected, 2b absent from measurement 1: its
 // band count is 1 and it has only the band 3 line.
 TEST_F(Extraction, BandSelectionAndAnAbsentBand) {
-  write(presetProduct(2, 0, 0, [](skarv_test::MeasurementSet& s) { s.pcd[1].tail.scienceDataIndex[BAND_2B] = -1; }));
+  write(presetProduct(2, 0, 0, [](skarv_test::MeasurementSet& s) {
+    s.pcd[1].tail.scienceDataIndex[BAND_2B] = -1;
+  }));
   const ProgramRun r = run({"-k", "-c", "", "-b", "nnnyynnnnn", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
@@ -428,8 +448,9 @@ TEST_F(Extraction, BandSelectionAndAnAbsentBand) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(0), pixelTime(1), 2));
   for (int m = 0; m < 2; ++m) {
-    at = checkLines(lines, at, strfmt("Ground Pixel %4d %d %d\n", m + 1, m == 0 ? 2 : 1, m % 4) +
-                               geolocationOf(m) + rawPmdBlock());
+    at = checkLines(lines, at,
+                    strfmt("Ground Pixel %4d %d %d\n", m + 1, m == 0 ? 2 : 1, m % 4) +
+                        geolocationOf(m) + rawPmdBlock());
     if (m == 0) at = checkRawBand(lines, at, BAND_2B);
     at = checkRawBand(lines, at, BAND_3);
   }
@@ -449,9 +470,11 @@ TEST_F(Extraction, SunMeasurements) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Sunshine Spectrum", 32400000, 32460000, 2));
   for (int s = 0; s < 2; ++s) {
-    at = checkLines(lines, at, strfmt("Sun Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  30.00\n 45.00  10.00\n%d\n",
-                                      s + 1, clock(32400000 + 60000L * s).c_str(), 60.0 + s, s == 0 ? 1 : 0) +
-                               rawPmdBlock());
+    at = checkLines(
+        lines, at,
+        strfmt("Sun Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  30.00\n 45.00  10.00\n%d\n", s + 1,
+               clock(32400000 + 60000L * s).c_str(), 60.0 + s, s == 0 ? 1 : 0) +
+            rawPmdBlock());
     at = checkRawBand(lines, at, BAND_1A);
   }
   EXPECT_EQ(at, lines.size());
@@ -469,9 +492,11 @@ TEST_F(Extraction, MoonMeasurements) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Moonshine Spectrum", 28800000, 28860000, 2));
   for (int n = 0; n < 2; ++n) {
-    at = checkLines(lines, at, strfmt("Moon Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  40.00\n%6.2f   5.00\n0.75000\n",
-                                      n + 1, clock(28800000 + 60000L * n).c_str(), 70.0 + n, 20.0 + n) +
-                               rawPmdBlock());
+    at = checkLines(
+        lines, at,
+        strfmt("Moon Measurements %4d 1\n15-JAN-2003 %s\n%6.2f  40.00\n%6.2f   5.00\n0.75000\n",
+               n + 1, clock(28800000 + 60000L * n).c_str(), 70.0 + n, 20.0 + n) +
+            rawPmdBlock());
     at = checkRawBand(lines, at, BAND_1A);
   }
   EXPECT_EQ(at, lines.size());
@@ -484,7 +509,8 @@ TEST_F(Extraction, HistoryBlocksOfALongIntegration) {
   write(presetProduct(6, 0, 0, [](skarv_test::MeasurementSet& s) {
     for (auto& r : s.bands[BAND_1A]) r.integrationTime = 64;
   }));
-  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   const auto lines = file("out_0005.el1");
@@ -492,7 +518,8 @@ TEST_F(Extraction, HistoryBlocksOfALongIntegration) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++], groupLine("Earthshine Spectrum", pixelTime(1), pixelTime(4), 4));
   std::string blocks;
-  for (int m = 1; m <= 3; ++m) blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
+  for (int m = 1; m <= 3; ++m)
+    blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
   blocks += strfmt("Ground Pixel    5 1 0\n") + geolocationOf(4) + rawPmdBlock();
   at = checkLines(lines, at, blocks);
   ASSERT_LT(at, lines.size());
@@ -519,8 +546,9 @@ TEST_F(Extraction, FullyCalibratedRun) {
   const ProgramRun r = run({"-k", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
-  const std::string header =
-      extractHeader("Leakage FPA Fixed Straylight Normalize Polarization Intensity Unit_Conversion ", UNITS_PHOTON);
+  const std::string header = extractHeader(
+      "Leakage FPA Fixed Straylight Normalize Polarization Intensity Unit_Conversion ",
+      UNITS_PHOTON);
   const auto lines = file("out.el1");
   size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, header, true));
   ASSERT_LT(at, lines.size());
@@ -535,8 +563,8 @@ TEST_F(Extraction, FullyCalibratedRun) {
 
 // The pixel lines of a band of the first measurement block, from its band
 // line on ("Band 1b ..."): pixel i of the band is element i.
-std::vector<std::string> bandPixelLines(const std::vector<std::string>& lines, const std::string& name,
-                                        int count) {
+std::vector<std::string> bandPixelLines(const std::vector<std::string>& lines,
+                                        const std::string& name, int count) {
   for (size_t at = 0; at < lines.size(); ++at)
     if (lines[at].compare(0, name.size() + 1, name + " ") == 0 && at + count < lines.size())
       return std::vector<std::string>(lines.begin() + static_cast<long>(at) + 1,
@@ -559,7 +587,8 @@ TEST_F(Extraction, StraylightOfOverlappingBandsWithDifferentTimes) {
   for (auto& r : set.bands[BAND_1A]) r.integrationTime = 128;
   skarv_test::addMeasurements(d, set);
   write(skarv_test::buildProduct(d));
-  const ProgramRun r = run({"-c", "LS", "-k", "-p", "1", "1", "-b", "nynnnnnnnn", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-c", "LS", "-k", "-p", "1", "1", "-b", "nynnnnnnnn", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   const double u =
@@ -576,7 +605,8 @@ TEST_F(Extraction, StraylightOfOverlappingBandsWithDifferentTimes) {
                 {1018, 1000 - 1.5 * u, "9.92468e+02"}};
   for (const auto& c : checks) {
     const std::string& line = pixels[static_cast<size_t>(c.pixel - 300)];
-    EXPECT_EQ(line.substr(0, 20), strfmt("%08.4f %011.5e", presetWavelength(0, c.pixel), c.value)) << c.pixel;
+    EXPECT_EQ(line.substr(0, 20), strfmt("%08.4f %011.5e", presetWavelength(0, c.pixel), c.value))
+        << c.pixel;
     EXPECT_EQ(line.substr(9, 11), c.text) << c.pixel;
   }
 }
@@ -589,7 +619,8 @@ TEST_F(Extraction, PolarisationValueWithoutWavelength) {
   write(presetProduct(2, 0, 0, [](skarv_test::MeasurementSet& s) {
     for (auto& pcd : s.pcd) pcd.pol.wavelength[0] = std::nanf("");
   }));
-  const ProgramRun r = run({"-c", "P", "-k", "-p", "1", "2", "-b", "nnnyynnnnn", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-c", "P", "-k", "-p", "1", "2", "-b", "nnnyynnnnn", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   const auto lines = file("out.el1");
@@ -610,11 +641,15 @@ TEST_F(Extraction, PolarisationValueWithoutWavelength) {
 // With -q -a the albedo list names the files of the albedo groups, which
 // the quality-assurance mode never creates.
 TEST_F(Extraction, QualityAssuranceAlbedoListNamesFilesNeverMade) {
-  write(presetProduct(4, 0, 0, [](skarv_test::MeasurementSet& s) { s.pcd[2].tail.scienceDataIndex[BAND_1A] = -1; }));
-  const ProgramRun r = run({"-q", "-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "4", "product.l1", "out"});
+  write(presetProduct(4, 0, 0, [](skarv_test::MeasurementSet& s) {
+    s.pcd[2].tail.scienceDataIndex[BAND_1A] = -1;
+  }));
+  const ProgramRun r =
+      run({"-q", "-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "2", "4", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
-  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out.afn", "out.qa1", "product.l1", "skarv.err"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::set<std::string>{"out.afn", "out.qa1", "product.l1", "skarv.err"}));
   EXPECT_FALSE(readFile(dir / "out.afn").empty());
 }
 
@@ -626,7 +661,8 @@ TEST_F(Extraction, DeniedAsymmetricCorrectionLeavesTheHeaders) {
   writeFile(dir / "par.txt",
             "Version\n2.0\nhighest_BSDF_version\n2.20\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n3\nBSDF_a1\n"
             "300 0.01\n500 0.02\n700 0.03\n");
-  const ProgramRun r = run({"-f", "par.txt", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-f", "par.txt", "-k", "-c", "", "-b", "ynnnnnnnnn", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   EXPECT_EQ(r.out, extractHeader("Asym_BSDF_2.00  ", UNITS_NONE));
@@ -643,15 +679,15 @@ TEST_F(Extraction, ContinuedAlbedoFileRewritesItsGroupLineInPlace) {
   write(presetProduct(8, 0, 0, [&](skarv_test::MeasurementSet& s) {
     for (int m : incomplete) s.pcd[static_cast<size_t>(m)].tail.scienceDataIndex[BAND_1A] = -1;
   }));
-  const ProgramRun r =
-      run({"-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-x", "nyyy", "-p", "3", "8", "product.l1", "out"});
+  const ProgramRun r = run({"-a", "-k", "-c", "", "-b", "ynnnnnnnnn", "-x", "nyyy", "-p", "3", "8",
+                            "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(log(), std::vector<std::string>{});
   const auto lines = file("out_0004.el1");
   size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
   const auto bandless = [&](int m) {
-    for (const std::string& l :
-         linesOf(strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m) + rawPmdBlock())) {
+    for (const std::string& l : linesOf(strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) +
+                                        geolocationOf(m) + rawPmdBlock())) {
       ASSERT_LT(at, lines.size());
       EXPECT_EQ(lines[at++], l);
     }
@@ -699,8 +735,9 @@ TEST(GridsInUse, OnlyTheSetsNamedAreComputed) {
   c->Level_1_ProductStream = stream;
   const FSR1& fsr = p->FSR1;
   const ProductRegion earth = Level_1_Product__region(&fsr, PRODUCT_EARTHSHINE);
-  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count, earth.recordSize,
-                         Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
+  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count,
+                         earth.recordSize, Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec,
+                         fsr.BDR_Rec_Size, 1),
             SUCCESS);
   Grids g;
   ASSERT_EQ(Grids__init(&g, &p->FCD), SUCCESS);
@@ -749,8 +786,9 @@ TEST_F(Extraction, EmptyRangeGetsItsGroupLine) {
   const FSR1& fsr = p->FSR1;
   const ProductRegion earth = Level_1_Product__region(&fsr, PRODUCT_EARTHSHINE);
   skarv_test::LogCapture capture;
-  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count, earth.recordSize,
-                         Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec, fsr.BDR_Rec_Size, 1),
+  ASSERT_EQ(Config__init(c.get(), PRODUCT_EARTHSHINE, earth.readTime, earth.start, earth.count,
+                         earth.recordSize, Level_1_Product__bandDataStart(&fsr), fsr.NoOfBDR_Rec,
+                         fsr.BDR_Rec_Size, 1),
             SUCCESS);
   c->FirstMeasPixel = 1;
   c->LastMeasPixel = 0;
@@ -770,7 +808,8 @@ TEST_F(Extraction, EmptyRangeGetsItsGroupLine) {
 // Failures: the log's last lines, exit code 1.
 
 const std::string EXTRACT_FAILED = "Config 5.7__1413 FATAL Can't write Extract Product";
-const std::string CANNOT_PROCESS = "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product";
+const std::string CANNOT_PROCESS =
+    "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product";
 const std::string NO_SPECTRUM = "EDR 5.3__598 FATAL Can't read spectrum from level 1 product";
 
 struct FailureCase {
@@ -786,7 +825,8 @@ void makeDirectory(const TempDir& d, const char* name) { fs::create_directory(d 
 
 const std::vector<std::string> RAW = {"-k", "-c", "", "-b", "ynnnnnnnnn"};
 
-std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& back = {"product.l1", "out"}) {
+std::vector<std::string> with(std::vector<std::string> front,
+                              const std::vector<std::string>& back = {"product.l1", "out"}) {
   std::vector<std::string> all = RAW;
   all.insert(all.end(), front.begin(), front.end());
   all.insert(all.end(), back.begin(), back.end());
@@ -800,22 +840,23 @@ const FailureCase kFailures[] = {
      {},
      with({}),
      {},
-     {"EDR 5.3__831 FATAL PCD or SCD or MCD, Spectral Calibration Parameter Index out of range", NO_SPECTRUM,
-      CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
+     {"EDR 5.3__831 FATAL PCD or SCD or MCD, Spectral Calibration Parameter Index out of range",
+      NO_SPECTRUM, CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
     {"BandIndexOutOfRangeInTheMiddle",
      [](skarv_test::MeasurementSet& s) { s.pcd[2].tail.scienceDataIndex[BAND_1A] = 4; },
      {},
      with({}),
      {},
-     {"EDR 5.3__895 FATAL Invalid Band index detected", NO_SPECTRUM, CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
+     {"EDR 5.3__895 FATAL Invalid Band index detected", NO_SPECTRUM, CANNOT_PROCESS, EXTRACT_FAILED,
+      FAILED}},
     {"CutBandRecordInTheMiddle",
      {},
      [](skarv_test::BuiltProduct& b) { b.truncate(b.at.bands[STRAYLIGHT_1B] + 2 * 18 + 10); },
      with({}),
      {},
      {"DR 5.1__187 FATAL Can't read Band  8 from level 1 product file",
-      "EDR 5.3__934 FATAL Can't read Band ( 8) Data from Level 1 Product file", NO_SPECTRUM, CANNOT_PROCESS,
-      EXTRACT_FAILED, FAILED}},
+      "EDR 5.3__934 FATAL Can't read Band ( 8) Data from Level 1 Product file", NO_SPECTRUM,
+      CANNOT_PROCESS, EXTRACT_FAILED, FAILED}},
     {"FullDeviceShowsAtTheClose",
      {},
      {},
@@ -844,17 +885,21 @@ const FailureCase kFailures[] = {
      {},
      {},
      with({"-e", "par.txt"}),
-     [](const TempDir& d) { writeFile(d / "par.txt", "Version\n2.0\nTime_range\n01-XYZ-2000\n01-JAN-2001\n"); },
+     [](const TempDir& d) {
+       writeFile(d / "par.txt", "Version\n2.0\nTime_range\n01-XYZ-2000\n01-JAN-2001\n");
+     },
      {"Config 5.7__1745 FATAL Can't calculate Degradation parameters", EXTRACT_FAILED, FAILED}},
     {"AsymmetricParametersNotRead",
      {},
      {},
      with({"-f", "par.txt"}),
      [](const TempDir& d) {
-       writeFile(d / "par.txt", "Version\n2.0\nhighest_BSDF_version\n2.21\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n2\n"
-                                "BSDF_a1\n300 0.01\n500 0.02\n");
+       writeFile(d / "par.txt",
+                 "Version\n2.0\nhighest_BSDF_version\n2.21\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n2\n"
+                 "BSDF_a1\n300 0.01\n500 0.02\n");
      },
-     {"Config 5.4__1745 FATAL Can't read BSDF azimuth dependancy parameters", EXTRACT_FAILED, FAILED}},
+     {"Config 5.4__1745 FATAL Can't read BSDF azimuth dependancy parameters", EXTRACT_FAILED,
+      FAILED}},
 };
 
 class ExtractionFailure : public Extraction, public testing::WithParamInterface<FailureCase> {};
@@ -869,13 +914,13 @@ TEST_P(ExtractionFailure, EndsWithItsChain) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const auto lines = log();
   ASSERT_GE(lines.size(), c.tail.size()) << testing::PrintToString(lines);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail)
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()),
+            c.tail)
       << testing::PrintToString(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExtractionFailure, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 }  // namespace
 
@@ -890,24 +935,29 @@ TEST_F(Extraction, TimeWithoutTextEndsTheRunAfterItsBlock) {
     for (auto& r : s.bands[BAND_1A]) r.integrationTime = 64;
     s.pcd[3].geo.milliseconds = 86400000;
   }));
-  const ProgramRun r = run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
+  const ProgramRun r =
+      run({"-k", "-d", "-c", "", "-b", "ynnnnnnnnn", "-p", "5", "5", "product.l1", "out"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(log(), (std::vector<std::string>{
-                       "Geolocation 5.1__64 ERROR converting the UTC time of Geolocation",
-                       "PixelPar 5.1__350 FATAL Can't write Geolocation record",
-                       "EDR 5.3__1054 FATAL Can't write spectrum parameter into exract level 1 file",
-                       "EDR 5.3__718 FATAL Can't write spectrum parameter",
-                       "Config 5.7__2205 FATAL Can't write EDR in extract level 1 product", EXTRACT_FAILED,
-                       FAILED}));
+  EXPECT_EQ(log(),
+            (std::vector<std::string>{
+                "Geolocation 5.1__64 ERROR converting the UTC time of Geolocation",
+                "PixelPar 5.1__350 FATAL Can't write Geolocation record",
+                "EDR 5.3__1054 FATAL Can't write spectrum parameter into exract level 1 file",
+                "EDR 5.3__718 FATAL Can't write spectrum parameter",
+                "Config 5.7__2205 FATAL Can't write EDR in extract level 1 product", EXTRACT_FAILED,
+                FAILED}));
   const auto lines = file("out_0005.el1");
   size_t at = checkSolarBlock(lines, checkHeaderBlock(lines, RAW_HEADER, true));
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at++].substr(0, 20), "Earthshine Spectrum ");
   std::string blocks;
-  for (int m = 1; m <= 2; ++m) blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
+  for (int m = 1; m <= 2; ++m)
+    blocks += strfmt("Ground Pixel %4d 0 %d\n", m + 1, m % 4) + geolocationOf(m);
   const std::string third = geolocationOf(3);
-  blocks += "Ground Pixel    4 0 3\ndd.mmm.yyyy hh:mm:ss.sss\n" + third.substr(third.find('\n') + 1);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(at), lines.end()), linesOf(blocks));
+  blocks +=
+      "Ground Pixel    4 0 3\ndd.mmm.yyyy hh:mm:ss.sss\n" + third.substr(third.find('\n') + 1);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(at), lines.end()),
+            linesOf(blocks));
 }
 
 }  // namespace

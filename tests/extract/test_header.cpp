@@ -23,15 +23,19 @@ struct Header {
 };
 
 const Header kHeaders[] = {
-    {"MoonAlbedo", 2, "101110101", 1, 0, 0, "Leakage Fixed Straylight Normalize Intensity Unit_Conversion ", UNITS_ALBEDO},
-    {"OtherTypeIsMoon", 7, "101110100", 0, 0, 0, "Leakage Fixed Straylight Normalize Intensity ", UNITS_WATT},
-    {"FpaPlaysNoPart", 0, "101111100", 0, 0, 0, "Leakage Fixed Straylight Normalize Polarization Intensity ", UNITS_WATT},
+    {"MoonAlbedo", 2, "101110101", 1, 0, 0,
+     "Leakage Fixed Straylight Normalize Intensity Unit_Conversion ", UNITS_ALBEDO},
+    {"OtherTypeIsMoon", 7, "101110100", 0, 0, 0, "Leakage Fixed Straylight Normalize Intensity ",
+     UNITS_WATT},
+    {"FpaPlaysNoPart", 0, "101111100", 0, 0, 0,
+     "Leakage Fixed Straylight Normalize Polarization Intensity ", UNITS_WATT},
     {"BsdfBeforeIntensity", 1, "111111111", 0, 1, 1,
      "Leakage FPA Fixed Straylight Normalize Polarization BSDF Intensity Unit_Conversion "
      "Radiance_Jump_Correction Cross-Correlation ",
      UNITS_PHOTON},
     {"NoNormalisation", 2, "101100100", 0, 0, 0, "Leakage Fixed Straylight Intensity ", UNITS_NONE},
-    {"NoLeakageBeatsAlbedo", 0, "001111101", 1, 0, 0, "Fixed Straylight Normalize Polarization Intensity Unit_Conversion ", UNITS_NONE},
+    {"NoLeakageBeatsAlbedo", 0, "001111101", 1, 0, 0,
+     "Fixed Straylight Normalize Polarization Intensity Unit_Conversion ", UNITS_NONE},
 };
 
 class HeaderCase : public testing::TestWithParam<Header> {};
@@ -44,8 +48,9 @@ TEST_P(HeaderCase, NamesAndUnits) {
   c->albedoFlag = h.albedo;
   c->radianceJumpFlag = h.jump;
   c->xCorrelationFlag = h.xcorr;
-  EXPECT_EQ(textOf([&](FILE* s) { EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, h.type), SUCCESS); }),
-            extractHeader(h.names, h.units));
+  EXPECT_EQ(
+      textOf([&](FILE* s) { EXPECT_EQ(Filter__writeExtractHeader(c.get(), s, h.type), SUCCESS); }),
+      extractHeader(h.names, h.units));
 }
 
 INSTANTIATE_TEST_SUITE_P(Header, HeaderCase, testing::ValuesIn(kHeaders),

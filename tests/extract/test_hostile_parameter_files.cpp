@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string P = "skarv";
-const std::string DEGRADATION_FAILED = "Config 5.7__1745 FATAL Can't calculate Degradation parameters";
-const std::string BSDF_FAILED = "Config 5.4__1745 FATAL Can't read BSDF azimuth dependancy parameters";
+const std::string DEGRADATION_FAILED =
+    "Config 5.7__1745 FATAL Can't calculate Degradation parameters";
+const std::string BSDF_FAILED =
+    "Config 5.4__1745 FATAL Can't read BSDF azimuth dependancy parameters";
 const std::string EXTRACT_FAILED = "Config 5.7__1413 FATAL Can't write Extract Product";
 const std::string FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
 
@@ -104,8 +106,13 @@ void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
 
 Hostile refused(std::string name, std::string option, std::string text, std::string line) {
   const std::string& stage = option == "-e" ? DEGRADATION_FAILED : BSDF_FAILED;
-  return {std::move(name), std::move(option), std::move(text), {}, 1,
-          {std::move(line), stage, EXTRACT_FAILED, FAILED}, ""};
+  return {std::move(name),
+          std::move(option),
+          std::move(text),
+          {},
+          1,
+          {std::move(line), stage, EXTRACT_FAILED, FAILED},
+          ""};
 }
 
 Hostile refusedFrom(std::string name, std::string option, std::function<const char*()> path,
@@ -118,8 +125,13 @@ Hostile refusedFrom(std::string name, std::string option, std::function<const ch
 // Read while the options are parsed: the command line is rejected with the
 // usage alone, before any log exists.
 Hostile rejected(std::string name, std::string option, std::string text, const char* path) {
-  return {std::move(name), std::move(option), std::move(text),
-          path ? std::function<const char*()>([path] { return path; }) : nullptr, 4, {}, ""};
+  return {std::move(name),
+          std::move(option),
+          std::move(text),
+          path ? std::function<const char*()>([path] { return path; }) : nullptr,
+          4,
+          {},
+          ""};
 }
 
 std::vector<Hostile> hostileFiles() {
@@ -130,24 +142,38 @@ std::vector<Hostile> hostileFiles() {
   } values[] = {{"NaN", "nan"}, {"MinusNaN", "-nan"}, {"Infinity", "inf"}, {"BeyondFloat", "1e39"}};
   for (const auto& v : values) {
     const std::string n = v.name, t = v.text;
-    cases.push_back(refused("Lambda0" + n, "-e", replaced("Lambda_0\n300\n", "Lambda_0\n" + t + "\n"),
+    cases.push_back(refused("Lambda0" + n, "-e",
+                            replaced("Lambda_0\n300\n", "Lambda_0\n" + t + "\n"),
                             degradationInconsistent("value of Lambda_0 is not a number: " + t)));
-    cases.push_back(refused("Matrix" + n, "-e", replaced("Channel_1\n1 0.001\n", "Channel_1\n1 " + t + "\n"),
+    cases.push_back(refused("Matrix" + n, "-e",
+                            replaced("Channel_1\n1 0.001\n", "Channel_1\n1 " + t + "\n"),
                             degradationInconsistent("value of Channel_1 is not a number: 1 " + t)));
-    cases.push_back(refused("BsdfA0" + n, "-f", replaced("BSDF_a0\n0.001\n", "BSDF_a0\n" + t + "\n"),
+    cases.push_back(refused("BsdfA0" + n, "-f",
+                            replaced("BSDF_a0\n0.001\n", "BSDF_a0\n" + t + "\n"),
                             bsdfNotFinite("BSDF_a0", t)));
     cases.push_back(refused("BsdfA1" + n, "-f", replaced("500 0.02\n", "500 " + t + "\n"),
                             bsdfNotFinite("BSDF_a1 pair 2", "500 " + t)));
     cases.push_back(refused("BsdfA1Wavelength" + n, "-f", replaced("700 0.03\n", t + " 0.03\n"),
                             bsdfNotFinite("BSDF_a1 pair 3", t + " 0.03")));
-    cases.push_back(refused("HighestVersion" + n, "-f",
-                            replaced("highest_BSDF_version\n99\n", "highest_BSDF_version\n" + t + "\n"),
-                            bsdfNotFinite("highest_BSDF_version", t)));
+    cases.push_back(
+        refused("HighestVersion" + n, "-f",
+                replaced("highest_BSDF_version\n99\n", "highest_BSDF_version\n" + t + "\n"),
+                bsdfNotFinite("highest_BSDF_version", t)));
     // The version the option parser reads stays 0; a later one that the
     // degradation reader meets leaves the 1.50 read before it.
-    cases.push_back({"FirstVersion" + n, "-f", replaced("Version\n1.50\n", "Version\n" + t + "\n"), {}, 0, {},
+    cases.push_back({"FirstVersion" + n,
+                     "-f",
+                     replaced("Version\n1.50\n", "Version\n" + t + "\n"),
+                     {},
+                     0,
+                     {},
                      "Asym_BSDF_0.00  "});
-    cases.push_back({"LaterVersion" + n, "-e", VALID + "Version\n" + t + "\n", {}, 0, {},
+    cases.push_back({"LaterVersion" + n,
+                     "-e",
+                     VALID + "Version\n" + t + "\n",
+                     {},
+                     0,
+                     {},
                      "Degradation_1.50  Asym_BSDF_1.50  "});
   }
   const std::string longLine = std::string(70000, 'x') + "\n";
@@ -159,9 +185,9 @@ std::vector<Hostile> hostileFiles() {
                               degradationInconsistent("file larger than 16777216 bytes")));
   cases.push_back(refusedFrom("FileOverTheBoundBsdf", "-f", fileOverTheBound,
                               bsdfNotRead("file larger than 16777216 bytes")));
-  cases.push_back(refusedFrom(
-      "TooManyTimeRanges", "-e", rangesOverTheBound,
-      "DegradationParameter 5.5__394 FATAL Degradation parameter file inconsistent - more than 32767 time ranges"));
+  cases.push_back(refusedFrom("TooManyTimeRanges", "-e", rangesOverTheBound,
+                              "DegradationParameter 5.5__394 FATAL Degradation parameter file "
+                              "inconsistent - more than 32767 time ranges"));
   cases.push_back(rejected("LineOverTheBoundBeforeTheVersion", "-e", longLine + VALID, nullptr));
   cases.push_back(rejected("EndlessZeros", "-f", "", "/dev/zero"));
   cases.push_back(rejected("EndlessRandomBytes", "-e", "", "/dev/urandom"));
@@ -195,8 +221,8 @@ TEST_P(HostileParameterFile, RefusedOrVersionKept) {
     file = c.path();
   else
     writeFile(dir / file, c.text);
-  const ProgramRun r = runProgram(dir.path(), {P, "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "1", "1",
-                                               c.option, file, product(), "out"});
+  const ProgramRun r = runProgram(dir.path(), {P, "-k", "-c", "", "-b", "ynnnnnnnnn", "-p", "1",
+                                               "1", c.option, file, product(), "out"});
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   if (c.exitCode == 4) {
     EXPECT_EQ(r.out, "");

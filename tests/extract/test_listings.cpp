@@ -1,13 +1,13 @@
 // The product-information and geolocation listings, line by line on builder
 // products with hand-derived expected texts; in-process and through the
 // program.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "expected_texts.h"
 #include "extract/listings.h"
@@ -35,8 +35,9 @@ Listing info(const BuiltProduct& built) {
   FILE* stream = built.openStream();
   EXPECT_EQ(Level_1_Product__readStatic(product.get(), stream, 1), SUCCESS);
   Listing l{FATAL, ""};
-  l.text = textOf(
-      [&](FILE* out) { l.status = Level_1_Product__showExtractInfo(product.get(), out, stream, 1); });
+  l.text = textOf([&](FILE* out) {
+    l.status = Level_1_Product__showExtractInfo(product.get(), out, stream, 1);
+  });
   fclose(stream);
   return l;
 }
@@ -45,9 +46,7 @@ std::string infoHead(const std::string& references, const std::string& timeCor) 
   return "\nProduct Identifier Record\n"
          "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO\n"
          "\nInput Data Reference\n" +
-         references +
-         "\nTARN Software Version, Level 0 to 1 Processing\n" +
-         programVersionField() +
+         references + "\nTARN Software Version, Level 0 to 1 Processing\n" + programVersionField() +
          "\n\n"
          "Key Data Calibration Data Version\n"
          "KD-07\n\n"
@@ -62,25 +61,27 @@ const std::string REFERENCES =
 const std::string TIME_COR = "12345 01-JAN-2000 12:00:00.000 987654321";
 
 std::string bandCounts(int n) {
-  std::string line = "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n";
-  const std::string field = std::to_string(n) + std::string(7 - std::to_string(n).size(), ' ') + " ";
+  std::string line =
+      "Total Number of Data Records per Band (Band 1a to 4, Blind, Straylight 1a to 2a)\n";
+  const std::string field =
+      std::to_string(n) + std::string(7 - std::to_string(n).size(), ' ') + " ";
   for (int b = 0; b < 10; ++b) line += field;
   return line + "\n\n";
 }
 
-const std::string INFO_LISTING =
-    infoHead(REFERENCES, TIME_COR) +
-    "Temporal Coverage Earth\n"
-    "15-JAN-2003 09:59:58.500 to 15-JAN-2003 10:00:07.500\n\n"
-    "Number of Earthshine Measurement Pixels\n6\n\n"
-    "Temporal Coverage Sun\n"
-    "15-JAN-2003 08:59:58.500 to 15-JAN-2003 09:01:00.000\n\n"
-    "Number of Sun Measurements\n2\n\n"
-    "Number of Moon Measurements\n0\n\n" +
-    bandCounts(8);
+const std::string INFO_LISTING = infoHead(REFERENCES, TIME_COR) +
+                                 "Temporal Coverage Earth\n"
+                                 "15-JAN-2003 09:59:58.500 to 15-JAN-2003 10:00:07.500\n\n"
+                                 "Number of Earthshine Measurement Pixels\n6\n\n"
+                                 "Temporal Coverage Sun\n"
+                                 "15-JAN-2003 08:59:58.500 to 15-JAN-2003 09:01:00.000\n\n"
+                                 "Number of Sun Measurements\n2\n\n"
+                                 "Number of Moon Measurements\n0\n\n" +
+                                 bandCounts(8);
 
 const std::string GEO_HEAD =
-    "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  (dx/dt, "
+    "State Vector:  Date,  Orbit  Number,  Position  Vectors  (X,  Y,  Z),  Velocity  Vector  "
+    "(dx/dt, "
     "dy/dt, dz/dt)\n";
 const std::string STATE_VECTOR =
     "01-JAN-2000 00:00:01.000  12346   7000.500000  -1200.250000      3.750000     -1.500000      "
@@ -163,7 +164,8 @@ TEST(InfoListing, UnreadableTimeRangeStops) {
   EXPECT_EQ(l.text, infoHead(REFERENCES, TIME_COR));
   const auto lines = chain(log);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "5.2__424 FATAL Can't read last PCD, SCD or MCD from Level 1 Product file");
+  EXPECT_EQ(lines[lines.size() - 2],
+            "5.2__424 FATAL Can't read last PCD, SCD or MCD from Level 1 Product file");
   EXPECT_EQ(lines.back(), "5.2__271 FATAL Can't read time range of PCD from Level 1 Product file");
   EXPECT_EQ(log.lines().back().system, "EXTRACT_DATA");
 }
@@ -199,9 +201,11 @@ TEST(InfoListing, EachRegionHasItsOwnLines) {
     LogCapture log;
     const Listing l = info(buildProduct(d));
     EXPECT_EQ(l.status, ERROR) << k.id;
-    EXPECT_EQ(chain(log), std::vector<std::string>{std::string(k.id) + " ERROR convert UTC date of the " +
-                                                   (k.last ? "last" : "first") + " measurement pixel"});
-    EXPECT_NE(l.text.find(std::string("Temporal Coverage ") + names[k.region] + "\n" + k.coverage + "\n\n"),
+    EXPECT_EQ(chain(log),
+              std::vector<std::string>{std::string(k.id) + " ERROR convert UTC date of the " +
+                                       (k.last ? "last" : "first") + " measurement pixel"});
+    EXPECT_NE(l.text.find(std::string("Temporal Coverage ") + names[k.region] + "\n" + k.coverage +
+                          "\n\n"),
               std::string::npos)
         << k.id;
   }
@@ -212,8 +216,10 @@ TEST(InfoListing, EachRegionHasItsOwnLines) {
     const char* text;
     const char* before;  // the last lines written
   } cuts[] = {
-      {1, "5.2__320", "time range of SCD from Level 1 Product file", "Number of Earthshine Measurement Pixels\n3\n\n"},
-      {2, "5.2__370", "time range of MCD from Level 1 Product file", "Number of Sun Measurements\n2\n\n"},
+      {1, "5.2__320", "time range of SCD from Level 1 Product file",
+       "Number of Earthshine Measurement Pixels\n3\n\n"},
+      {2, "5.2__370", "time range of MCD from Level 1 Product file",
+       "Number of Sun Measurements\n2\n\n"},
   };
   for (const auto& k : cuts) {
     BuiltProduct built = buildProduct(sampleProduct(3, 2, 2));
@@ -241,8 +247,9 @@ TEST(InfoListing, IdentificationLineWriteError) {
   setvbuf(full, nullptr, _IONBF, 0);
   LogCapture log;
   EXPECT_EQ(Level_1_Product__showExtractInfo(product.get(), full, stream, 1), FATAL);
-  EXPECT_EQ(chain(log), (std::vector<std::string>{"5.1__146 FATAL Can't write PIR into exract level 1 file",
-                                                  "5.2__190 FATAL Can't write PIR in extract level 1 product"}));
+  EXPECT_EQ(chain(log), (std::vector<std::string>{
+                            "5.1__146 FATAL Can't write PIR into exract level 1 file",
+                            "5.2__190 FATAL Can't write PIR in extract level 1 product"}));
   fclose(full);
   fclose(stream);
 }
@@ -324,8 +331,9 @@ TEST(GeolocationListing, StateVectorWithoutTextStopsBeforeTheLines) {
   const Listing l = geolocation(f);
   EXPECT_EQ(l.status, ERROR);
   EXPECT_EQ(l.text, GEO_HEAD + std::string(16, ' ') + STATE_VECTOR.substr(24) + GEO_TITLE);
-  EXPECT_EQ(chain(log), std::vector<std::string>{
-                            "5.7__2366 ERROR error converting UTC time of TYR_PropagatorState to ASCII"});
+  EXPECT_EQ(chain(log),
+            std::vector<std::string>{
+                "5.7__2366 ERROR error converting UTC time of TYR_PropagatorState to ASCII"});
 }
 
 TEST(GeolocationListing, UnreadableRecordStops) {
@@ -400,7 +408,8 @@ TEST(ListingProgram, InfoWithTheSoftwareVersionWarning) {
                        "\t************************************************************\n"
                        "\t** WARNING: The software version used to generate the     **\n"
                        "\t**          Level 1 product (2.10) is different to the   **\n"
-                       "\t**          version of the extraction program (" + programVersionField() +
+                       "\t**          version of the extraction program (" +
+                       programVersionField() +
                        ")     **\n"
                        "\t************************************************************\n" +
                        INFO_LISTING.substr(0, at) + std::string("2.10", 4) + std::string(1, '\0') +
@@ -437,7 +446,10 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
   addMeasurements(sparse, set);
   const std::string noRange = " FATAL Cannot find the required pixel range in the level 1 product";
   const Case cases[] = {
-      {"GeolocationWithoutEarthshine", noEarth, {"-g", "product.l1"}, {"Config 5.7__1507" + noRange, FAILED}},
+      {"GeolocationWithoutEarthshine",
+       noEarth,
+       {"-g", "product.l1"},
+       {"Config 5.7__1507" + noRange, FAILED}},
       {"InfoWithBadTime",
        badTime,
        {"-i", "product.l1"},
@@ -453,7 +465,10 @@ TEST(ListingProgram, FailuresEndWithExitCodeOne) {
        {"-a", "-p", "2", "3", "product.l1", "out"},
        {"Config 5.7__1012 FATAL Can't find  complete set of pixel in specified range",
         "Config 5.7__1401" + noRange, FAILED}},
-      {"MoonWithoutRecords", listed(), {"-m", "product.l1", "out"}, {"Config 5.7__1461" + noRange, FAILED}},
+      {"MoonWithoutRecords",
+       listed(),
+       {"-m", "product.l1", "out"},
+       {"Config 5.7__1461" + noRange, FAILED}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;
@@ -481,7 +496,8 @@ TEST(ListingProgram, EarthshineRecordSizeBelowTheRecordEndsTheRun) {
               (std::vector<std::string>{
                   "Level_1_Product 5.2__490 FATAL Invalid FSR1, PCD_Size: " + std::to_string(size) +
                       " (record 737 bytes)",
-                  "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product", FAILED}));
+                  "Config 5.7__1235 FATAL Can't read  PIR, FSR1, SPH1, FCD from Level 1 Product",
+                  FAILED}));
   }
 }
 
@@ -561,9 +577,12 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
       const int n = region.count;
       if (dice.below(2)) {
         c->timeFlag = 1;
-        const uint32_t base = type == 0 ? SAMPLE_EARTH_START_MS : type == 1 ? SAMPLE_SUN_START_MS : SAMPLE_MOON_START_MS;
+        const uint32_t base = type == 0   ? SAMPLE_EARTH_START_MS
+                              : type == 1 ? SAMPLE_SUN_START_MS
+                                          : SAMPLE_MOON_START_MS;
         c->timeStart = UTC{SAMPLE_DAY, base + static_cast<uint32_t>(dice.below(200000)) - 20000};
-        c->timeStop = UTC{SAMPLE_DAY, c->timeStart.milliseconds + static_cast<uint32_t>(dice.below(200000))};
+        c->timeStop =
+            UTC{SAMPLE_DAY, c->timeStart.milliseconds + static_cast<uint32_t>(dice.below(200000))};
       } else {
         c->pixelFlag = 1;
         c->pixelStart = dice.between(-2, n + 1);
@@ -573,8 +592,10 @@ TEST(DamagedProducts, ListingsAndSelectionStayWithinTheProduct) {
         c->albedoFlag = static_cast<int>(dice.below(2));
         if (dice.below(2)) {
           c->regionFlag = 1;
-          c->topLeftCoord = {static_cast<float>(dice.between(-90, 90)), static_cast<float>(dice.between(-180, 360))};
-          c->bottomRightCoord = {static_cast<float>(dice.between(-90, 90)), static_cast<float>(dice.between(-180, 360))};
+          c->topLeftCoord = {static_cast<float>(dice.between(-90, 90)),
+                             static_cast<float>(dice.between(-180, 360))};
+          c->bottomRightCoord = {static_cast<float>(dice.between(-90, 90)),
+                                 static_cast<float>(dice.between(-180, 360))};
         }
       }
       before = log.lines().size();

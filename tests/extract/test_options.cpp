@@ -62,9 +62,9 @@ TEST(Options, PreScanFollowsTheOptionRules) {
       {{"-m", "in", "out"}, 2, 0},
       {{"-ks", "in", "out"}, 1, 1},
       {{"-kjm", "in", "out"}, 2, 0},
-      {{"-x", "YYYY", "in", "-s"}, 0, 0},   // after the input name: the output name
+      {{"-x", "YYYY", "in", "-s"}, 0, 0},  // after the input name: the output name
       {{"-c", "LP", "in", "out"}, 0, 0},
-      {{"--", "-s", "out"}, 0, 0},            // after "--": the input name
+      {{"--", "-s", "out"}, 0, 0},  // after "--": the input name
   };
   for (const auto& c : cases) {
     auto p = parse(c.args);
@@ -191,9 +191,9 @@ TEST(Options, ProductTypeOfTheRun) {
     std::vector<std::string> args;
     int type;
   } cases[] = {
-      {{"in", "out"}, 0},     {{"-q", "in", "out"}, 0}, {{"-s", "in", "out"}, 1},
+      {{"in", "out"}, 0},       {{"-q", "in", "out"}, 0}, {{"-s", "in", "out"}, 1},
       {{"-m", "in", "out"}, 2}, {{"-i", "in"}, 3},        {{"-g", "in"}, 4},
-      {{"-i", "-g", "in"}, 4}, {{"-g", "-i", "in"}, 4},
+      {{"-i", "-g", "in"}, 4},  {{"-g", "-i", "in"}, 4},
   };
   for (const auto& c : cases) {
     auto p = parse(c.args);

@@ -7,8 +7,6 @@
 // -1, by that library's convention); only the output buffer may be refused
 // without harm, the run then writes the same files. Never a signal, never a
 // run that succeeds with a file cut short.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calibration/degradation_parameter.h"
 #include "calibration/edr.h"
@@ -36,25 +36,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string MEMORY = "skarv 5.7__2290 FATAL Can't allocate memory for the extraction: memory ran out";
+const std::string MEMORY =
+    "skarv 5.7__2290 FATAL Can't allocate memory for the extraction: memory ran out";
 const std::string EXTRACT_FAILED = "Config 5.7__1413 FATAL Can't write Extract Product";
 const std::string FAILED = "skarv 5.3__270 FATAL Error extracting level 1 product";
 const std::string MEMORY_KIND = "Can't allocate memory ";
-const std::string NUMERICAL_VECTOR = "vector 5.1_44 FATAL Can't allocate memory for a vector object";
-const std::string NUMERICAL_MATRIX = "matrix 5.1_45 FATAL Can't allocate memory for a matrix object";
+const std::string NUMERICAL_VECTOR =
+    "vector 5.1_44 FATAL Can't allocate memory for a vector object";
+const std::string NUMERICAL_MATRIX =
+    "matrix 5.1_45 FATAL Can't allocate memory for a matrix object";
 
 // Three time ranges, the product's day in the second; every factor 1. The
 // asymmetric BSDF correction applies up to the product's version.
 std::string parameterFile() {
   std::string text = "Version\n2.0\n";
-  const char* const ranges[3][2] = {
-      {"01-JAN-1971", "31-DEC-1989"}, {"01-JAN-1990", "31-DEC-2009"}, {"01-JAN-2010", "01-JAN-2036"}};
+  const char* const ranges[3][2] = {{"01-JAN-1971", "31-DEC-1989"},
+                                    {"01-JAN-1990", "31-DEC-2009"},
+                                    {"01-JAN-2010", "01-JAN-2036"}};
   for (const auto& r : ranges)
     text += std::string("Time_range\n") + r[0] + "\n" + r[1] +
             "\nLambda_0\n300\n400\n500\n600\nDim\n1 1\n1 1\n1 1\n1 1\n"
             "Channel_1\n1\nChannel_2\n1\nChannel_3\n1\nChannel_4\n1\n";
-  text += "T_0\n01-JAN-2000 12:00:00.000\nhighest_BSDF_version\n2.21\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n3\n"
-          "BSDF_a1\n300 0.01\n500 0.02\n700 0.03\n";
+  text +=
+      "T_0\n01-JAN-2000 "
+      "12:00:00.000\nhighest_BSDF_version\n2.21\n\nBSDF_a0\n0.001\nnum_BSDF_a1\n3\n"
+      "BSDF_a1\n300 0.01\n500 0.02\n700 0.03\n";
   return text;
 }
 
@@ -66,7 +72,8 @@ std::string parameterFile() {
 // made by its reading.
 skarv_test::BuiltProduct product(int16_t measurementSet = 0) {
   skarv_test::ProductDesc d = skarv_test::smallProduct();
-  skarv_test::SpectralDesc& fixedSet = d.fcd.spectral.at(static_cast<size_t>(d.fcd.spectralCalibrationIndex));
+  skarv_test::SpectralDesc& fixedSet =
+      d.fcd.spectral.at(static_cast<size_t>(d.fcd.spectralCalibrationIndex));
   std::memcpy(fixedSet.coefficient, skarv_test::TABLE_SPECTRAL_SET, sizeof fixedSet.coefficient);
   if (measurementSet != 0) d.fcd.spectral.at(static_cast<size_t>(measurementSet)) = fixedSet;
   skarv_test::setRealisticSunReference(d, skarv_test::SAMPLE_SUN_SHIFT_NM);
@@ -77,13 +84,15 @@ skarv_test::BuiltProduct product(int16_t measurementSet = 0) {
   return skarv_test::buildProduct(d);
 }
 
-const std::vector<std::string> ARGS = {"skarv", "-e", "par.txt", "-p", "5", "5", "product.l1", "out"};
+const std::vector<std::string> ARGS = {"skarv", "-e", "par.txt",    "-p",
+                                       "5",     "5",  "product.l1", "out"};
 constexpr size_t HISTORY_RECORDS = 3;
 
 // The extract header of the run: every default step of earthshine, the
 // degradation and the asymmetric correction of the file's version.
 std::string header() {
-  return extractHeader(std::string(EARTHSHINE_NAMES) + "Degradation_2.00  Asym_BSDF_2.00  ", UNITS_PHOTON);
+  return extractHeader(std::string(EARTHSHINE_NAMES) + "Degradation_2.00  Asym_BSDF_2.00  ",
+                       UNITS_PHOTON);
 }
 
 struct Outcome {
@@ -117,7 +126,8 @@ Outcome runRefusing(long refused, size_t size = 0, int16_t measurementSet = 0) {
   if (!lines.empty()) o.firstSystem = lines.front().system;
   for (const auto& e : fs::directory_iterator(dir.path())) {
     const std::string name = e.path().filename().string();
-    if (name != "product.l1" && name != "par.txt" && name != "skarv.err") o.files[name] = readFile(e.path());
+    if (name != "product.l1" && name != "par.txt" && name != "skarv.err")
+      o.files[name] = readFile(e.path());
   }
   std::istringstream in(readFile(list));
   for (std::string line; std::getline(in, line);) o.large.push_back(line);
@@ -131,7 +141,9 @@ const Outcome& reference() {
 
 // The message of a failed run on standard error, whatever its process id.
 bool failureMessage(const std::string& err) {
-  const std::string head = "FATAL problems found during the execution. See the messages in the log file 'skarv.err' (Pid ";
+  const std::string head =
+      "FATAL problems found during the execution. See the messages in the log file 'skarv.err' "
+      "(Pid ";
   const std::string tail = ") for a detailed description\n";
   if (err.size() <= head.size() + tail.size() || err.compare(0, head.size(), head) != 0 ||
       err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
@@ -153,11 +165,13 @@ void expectSoundEnd(const Outcome& o, const std::string& what) {
     return;
   }
   ASSERT_FALSE(o.log.empty()) << what;
-  EXPECT_NE(o.log.front().find(" FATAL " + MEMORY_KIND), std::string::npos) << what << ": " << o.log.front();
+  EXPECT_NE(o.log.front().find(" FATAL " + MEMORY_KIND), std::string::npos)
+      << what << ": " << o.log.front();
   if (o.run.exitCode == 255) {
     // The numerical library ends the process at once, with -1, when its
     // vectors and matrices get no memory.
-    EXPECT_TRUE(o.log == std::vector<std::string>{NUMERICAL_VECTOR} || o.log == std::vector<std::string>{NUMERICAL_MATRIX})
+    EXPECT_TRUE(o.log == std::vector<std::string>{NUMERICAL_VECTOR} ||
+                o.log == std::vector<std::string>{NUMERICAL_MATRIX})
         << what << ": " << testing::PrintToString(o.log);
   } else {
     ASSERT_EQ(o.run.exitCode, 1) << what << ": " << o.run.err;
@@ -167,7 +181,8 @@ void expectSoundEnd(const Outcome& o, const std::string& what) {
   for (const auto& [name, text] : o.files) {
     const auto whole = ref.files.find(name);
     ASSERT_NE(whole, ref.files.end()) << what << ": " << name;
-    EXPECT_EQ(whole->second.compare(0, text.size(), text), 0) << what << ": " << name << " is not a part of it";
+    EXPECT_EQ(whole->second.compare(0, text.size(), text), 0)
+        << what << ": " << name << " is not a part of it";
   }
 }
 
@@ -185,7 +200,7 @@ TEST(OutOfMemory, TheRunWithoutRefusalSucceeds) {
 struct Refusal {
   const char* name;
   size_t size;
-  long ordinal;  // among the allocations of this size
+  long ordinal;                  // among the allocations of this size
   std::vector<std::string> log;  // empty: the run succeeds unchanged
 };
 
@@ -197,29 +212,42 @@ const std::vector<Refusal>& refusals() {
       {"MeasurementSpectrum", sizeof(EDR), 1, {MEMORY, FAILED}},
       // The wavelength rows of the solar spectrum take the first block of a
       // grid's size, the product's one grid the second.
-      {"Grid", DETECTOR_PIXELS * sizeof(float), 2,
+      {"Grid",
+       DETECTOR_PIXELS * sizeof(float),
+       2,
        {"skarv 5.2__85 FATAL Can't allocate memory for Grids", EXTRACT_FAILED, FAILED}},
       // The ranges double their room: the third range needs room for four.
       {"ParameterFileRanges", 4 * sizeof(DegradationTimeRange), 1, {MEMORY, FAILED}},
       // The reference spectrum of the first cross-correlation window it
       // copies in this size.
-      {"CrossCorrelationSpectra", static_cast<size_t>(n_kurucz[3]) * sizeof(float), 1,
-       {"SDR 5.3__446 FATAL Can't allocate memory for the cross-correlation spectra", EXTRACT_FAILED, FAILED}},
-      {"History", HISTORY_RECORDS * sizeof(PixelPar), 1,
+      {"CrossCorrelationSpectra",
+       static_cast<size_t>(n_kurucz[3]) * sizeof(float),
+       1,
+       {"SDR 5.3__446 FATAL Can't allocate memory for the cross-correlation spectra",
+        EXTRACT_FAILED, FAILED}},
+      {"History",
+       HISTORY_RECORDS * sizeof(PixelPar),
+       1,
        {"EDR 5.3__2049 FATAL Can't allocate memory PixelPar_s in Get_PCD_History",
         "EDR 5.3__950 FATAL Can't read Geolocations of Band",
         "EDR 5.3__598 FATAL Can't read spectrum from level 1 product",
-        "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product", EXTRACT_FAILED, FAILED}},
+        "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product", EXTRACT_FAILED,
+        FAILED}},
       // The header's text, taken whole from its stream when the stream is
       // closed, into room for it and its terminator.
-      {"HeaderText", header().size() + 1, 1,
-       {MEMORY, "Config 5.7__1923 FATAL Can't write Extract Header in extract level 1 product", EXTRACT_FAILED,
-        FAILED}},
+      {"HeaderText",
+       header().size() + 1,
+       1,
+       {MEMORY, "Config 5.7__1923 FATAL Can't write Extract Header in extract level 1 product",
+        EXTRACT_FAILED, FAILED}},
       // The solar spectrum's text, which doubles its room as it grows, when
       // it passes 128 KiB.
-      {"SolarSpectrumText", (1 << 17) + 1, 1,
+      {"SolarSpectrumText",
+       (1 << 17) + 1,
+       1,
        {MEMORY, "SDR 5.3__684 FATAL Can't write SDR into exract level 1 file",
-        "Config 5.7__1989 FATAL Can't write SDR in extract level 1 product", EXTRACT_FAILED, FAILED}},
+        "Config 5.7__1989 FATAL Can't write SDR in extract level 1 product", EXTRACT_FAILED,
+        FAILED}},
   };
   return all;
 }
@@ -232,7 +260,8 @@ TEST_P(RefusedBlock, EndsWithItsLines) {
   const Refusal& c = GetParam();
   const Outcome o = runRefusing(c.ordinal, c.size);
   // The refusal took place.
-  EXPECT_NE(std::find(o.large.begin(), o.large.end(), std::to_string(c.size) + " refused"), o.large.end());
+  EXPECT_NE(std::find(o.large.begin(), o.large.end(), std::to_string(c.size) + " refused"),
+            o.large.end());
   EXPECT_EQ(o.log, c.log);
   EXPECT_EQ(o.run.exitCode, c.log.empty() ? 0 : 1) << o.run.err;
   if (!c.log.empty() && c.log.front() == MEMORY) {
@@ -267,9 +296,10 @@ TEST(OutOfMemory, TheGridOfAMeasurementsSetEndsWithTheGridsLineAndTheLoops) {
   EXPECT_EQ(whole.log, std::vector<std::string>{});
   const std::string gridSize = std::to_string(DETECTOR_PIXELS * sizeof(float));
   const long blocks = std::count(whole.large.begin(), whole.large.end(), gridSize);
-  const std::vector<std::string> chain = {"skarv 5.2__85 FATAL Can't allocate memory for Grids",
-                                          "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product",
-                                          EXTRACT_FAILED, FAILED};
+  const std::vector<std::string> chain = {
+      "skarv 5.2__85 FATAL Can't allocate memory for Grids",
+      "Config 5.7__2135 FATAL Cannot process EDR in extract level 1 product", EXTRACT_FAILED,
+      FAILED};
   int found = 0;
   for (long k = 1; k <= blocks; ++k) {
     const Outcome o = runRefusing(k, DETECTOR_PIXELS * sizeof(float), 1);
@@ -292,9 +322,11 @@ TEST(OutOfMemory, EveryLargeAllocationRefusedInTurnEndsSoundly) {
   }
   // The blocks of the run's work, of the grids, of the cross-correlation
   // and of the fit in its windows are among them.
-  EXPECT_EQ(firstLines, (std::set<std::string>{MEMORY, "skarv 5.2__85 FATAL Can't allocate memory for Grids",
-                                               "SDR 5.3__446 FATAL Can't allocate memory for the cross-correlation spectra",
-                                               NUMERICAL_MATRIX}));
+  EXPECT_EQ(firstLines,
+            (std::set<std::string>{
+                MEMORY, "skarv 5.2__85 FATAL Can't allocate memory for Grids",
+                "SDR 5.3__446 FATAL Can't allocate memory for the cross-correlation spectra",
+                NUMERICAL_MATRIX}));
 }
 
 }  // namespace

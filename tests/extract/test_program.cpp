@@ -10,9 +10,9 @@ TEST(Program, BaseName) {
     const char* path;
     const char* base;
   } cases[] = {
-      {"/opt/bin/tool", "tool"}, {"./tool.exe", "tool"}, {"tool.a.b", "tool.a"},
-      {"tool", "tool"},          {"/opt/bin/", ""},      {".hidden", ""},
-      {"dir.d/tool", "tool"},    {"", ""},               {"a/b.c/.d.e", ".d"},
+      {"/opt/bin/tool", "tool"}, {"./tool.exe", "tool"}, {"tool.a.b", "tool.a"}, {"tool", "tool"},
+      {"/opt/bin/", ""},         {".hidden", ""},        {"dir.d/tool", "tool"}, {"", ""},
+      {"a/b.c/.d.e", ".d"},
   };
   for (const auto& c : cases) EXPECT_EQ(getBaseName(c.path), c.base) << c.path;
 }

@@ -26,8 +26,8 @@ const std::string P = "skarv";
 // bands 1a (pixels 10-29) and 1b (30-31), channel 2 bands 2a (10-29) and 2b
 // (590-610), band 3 is 590-610 and band 4 of 8 pixels 595-602.
 const skarv_test::BandConfDesc QA_BANDS[NUMBER_OF_BANDS] = {
-    {0, 10, 29}, {0, 30, 31}, {1, 10, 29}, {1, 590, 610}, {2, 590, 610},
-    {3, 595, 602}, {0, 0, 4}, {0, 5, 9}, {0, 32, 33}, {1, 0, 9}};
+    {0, 10, 29},   {0, 30, 31}, {1, 10, 29}, {1, 590, 610}, {2, 590, 610},
+    {3, 595, 602}, {0, 0, 4},   {0, 5, 9},   {0, 32, 33},   {1, 0, 9}};
 
 // The calibration preset (dark current 100, gain 2, 1.5 s, instrument
 // response 4, sun mean reference 1000 with relative error 10, PMD readouts
@@ -84,7 +84,8 @@ const std::string WAVELENGTH_TABLE =
 // Irradiance 1000 / 4 = 250; error 1: 10 * 250; error 2:
 // sqrt((10000 / 4)^2 + (1000 * (0.5 / 3 * 4) / 4^2)^2) = 2500.347.
 std::string solarPixel(int channel, int pixel) {
-  return strfmt("%08.4f 2.50000e+02 2.50000e+03 2.50035e+03 0\n", 300.0 + 100.0 * channel + 0.5 * pixel);
+  return strfmt("%08.4f 2.50000e+02 2.50000e+03 2.50035e+03 0\n",
+                300.0 + 100.0 * channel + 0.5 * pixel);
 }
 
 // One pass: two empty lines, the "Solar Spectrum" line, an empty line, then
@@ -139,7 +140,8 @@ void expectCleanRun(const ProgramRun& run, TempDir& dir) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(logSummary(dir / "skarv.err"), std::vector<std::string>{});
   std::set<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir.path())) files.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    files.insert(e.path().filename().string());
   EXPECT_EQ(files, (std::set<std::string>{"product.l1", "out.qa1", "skarv.err"}));
 }
 
@@ -157,8 +159,8 @@ TEST(QualityAssuranceFile, DefaultNumbers) {
   EXPECT_EQ(qa, HEADER + WAVELENGTH_TABLE + solarSpectrum() + heading(600) +
                     "0      1339.333 1339.333 1333.333 1333.333 " + RATIOS +
                     "5.88         5.76         5.64         \n"
-                    "41     1392.000 1392.000 1388.000 1388.000 " + NO_RATIOS +
-                    "5.6484       5.5331       5.4179       \n");
+                    "41     1392.000 1392.000 1388.000 1388.000 " +
+                    NO_RATIOS + "5.6484       5.5331       5.4179       \n");
 }
 
 // Every 20th measurement (0, 20, 40), ratio pixel 599, means of 3 pixels:
@@ -173,10 +175,11 @@ TEST(QualityAssuranceFile, OtherNumbers) {
   EXPECT_EQ(qa, HEADER + WAVELENGTH_TABLE + solarSpectrum() + heading(599) +
                     "0      1334.667 1334.667 1333.333 1333.333 " + RATIOS +
                     "5.88         5.76         5.64         \n"
-                    "20     1361.333 1361.333 1360.000 1360.000 " + RATIOS +
+                    "20     1361.333 1361.333 1360.000 1360.000 " +
+                    RATIOS +
                     "0            0            0            \n"
-                    "40     1388.000 1388.000 1386.667 1386.667 " + RATIOS +
-                    "5.6538       5.5385       5.4231       \n");
+                    "40     1388.000 1388.000 1386.667 1386.667 " +
+                    RATIOS + "5.6538       5.5385       5.4231       \n");
 }
 
 // With -d every measurement is a pass of its own: each pass writes the
@@ -186,9 +189,8 @@ TEST(QualityAssuranceFile, OtherNumbers) {
 TEST(QualityAssuranceFile, SplitModeSpectrumEveryPassHeadingOnce) {
   TempDir dir;
   ProgramRun run;
-  const std::string qa =
-      runOf({P, "-q", "-d", "-p", "1", "4", "-c", "LFN", "-k", "product.l1", "out"}, 4, 0, dir, &run,
-            3);
+  const std::string qa = runOf(
+      {P, "-q", "-d", "-p", "1", "4", "-c", "LFN", "-k", "product.l1", "out"}, 4, 0, dir, &run, 3);
   expectCleanRun(run, dir);
   // Measurements 1 and 2: (1000 + 3 + r) * 2 / 1.5 and (1000 + r) * 2 / 1.5;
   // PMD 7840 / 1334.667 = 5.8741, ...; 7840 / 1336 = 5.8683, ...
@@ -229,13 +231,14 @@ TEST(QualityAssuranceFile, SolarDateWithoutTextDoesNotStopTheRun) {
   ASSERT_TRUE(qaProduct(1, 0, -1, 86400000).writeFile((dir / "product.l1").string()));
   const ProgramRun run = runProgram(dir.path(), {P, "-q", "-c", "LFN", "-k", "product.l1", "out"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(logSummary(dir / "skarv.err"),
-            (std::vector<std::string>{"SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
+  EXPECT_EQ(
+      logSummary(dir / "skarv.err"),
+      (std::vector<std::string>{"SFS 5.1__63 ERROR converting the UTC time of Solar Spectrum"}));
   std::string solar = solarSpectrum();
   solar.replace(solar.find("15-JAN-2003 10:00:00.123"), 24, "dd.mmm.yyyy hh:mm:ss.sss");
   EXPECT_EQ(readFile(dir / "out.qa1"), HEADER + WAVELENGTH_TABLE + solar + heading(600) +
-                                           "0      1339.333 1339.333 1333.333 1333.333 " +
-                                           RATIOS + "5.88         5.76         5.64         \n");
+                                           "0      1339.333 1339.333 1333.333 1333.333 " + RATIOS +
+                                           "5.88         5.76         5.64         \n");
 }
 
 // A file that takes no byte: the stream's buffer (the header and the
@@ -245,14 +248,15 @@ TEST(QualityAssuranceFile, WriteErrorInTheSolarSpectrumEndsTheRun) {
   TempDir dir;
   ASSERT_TRUE(qaProduct(3, 0).writeFile((dir / "product.l1").string()));
   fs::create_symlink("/dev/full", dir / "out.qa1");
-  const ProgramRun run = runProgram(dir.path(), {P, "-q", "1", "-c", "LFN", "-k", "product.l1", "out"});
+  const ProgramRun run =
+      runProgram(dir.path(), {P, "-q", "1", "-c", "LFN", "-k", "product.l1", "out"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(logSummary(dir / "skarv.err"),
-            (std::vector<std::string>{
-                "QA 5.2__221 FATAL Can't write SDR into exract level 1 file",
-                "Config 5.7__1864 FATAL Can't write SDR in extract level 1 product",
-                "Config 5.7__1413 FATAL Can't write Extract Product",
-                "skarv 5.3__270 FATAL Error extracting level 1 product"}));
+  EXPECT_EQ(
+      logSummary(dir / "skarv.err"),
+      (std::vector<std::string>{"QA 5.2__221 FATAL Can't write SDR into exract level 1 file",
+                                "Config 5.7__1864 FATAL Can't write SDR in extract level 1 product",
+                                "Config 5.7__1413 FATAL Can't write Extract Product",
+                                "skarv 5.3__270 FATAL Error extracting level 1 product"}));
 }
 
 }  // namespace

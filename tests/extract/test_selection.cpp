@@ -1,11 +1,11 @@
 // Ground-pixel selection on builder products whose answers are known by
 // construction: by number, by time, around a rectangle, and the albedo
 // alignment with complete records.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "selection_fixture.h"
 #include "support/text.h"
@@ -18,7 +18,8 @@ namespace {
 
 // Every record read through the selection's callback is counted.
 int g_reads = 0;
-FunctionStatus countingPcd(FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* record, int convert) {
+FunctionStatus countingPcd(FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* record,
+                           int convert) {
   ++g_reads;
   return PCD__ReadTime(s, pos, size, utc, record, convert);
 }
@@ -29,7 +30,8 @@ ProductDesc earth(int n) { return sampleProduct(n, 2, 2); }
 ProductDesc earthAt(const std::vector<uint32_t>& ms) {
   ProductDesc d = smallProduct();
   MeasurementSet set = sampleMeasurements(d, static_cast<int>(ms.size()), 0, 0);
-  for (size_t i = 0; i < ms.size(); ++i) set.pcd[i].geo.milliseconds = SAMPLE_EARTH_START_MS + ms[i];
+  for (size_t i = 0; i < ms.size(); ++i)
+    set.pcd[i].geo.milliseconds = SAMPLE_EARTH_START_MS + ms[i];
   addMeasurements(d, set);
   return d;
 }
@@ -68,7 +70,8 @@ TEST(Selection, TextsAndPositionsByType) {
     EXPECT_STREQ(f.c->PixelParString, texts[type][2]);
     EXPECT_EQ(f.c->FilePosPCD, f.start(type));
     EXPECT_EQ(f.c->RecordSizePCD, type == 0 ? 737 : 512);
-    for (int b = 0; b < 10; ++b) EXPECT_EQ(f.c->FilePos_SD[b], static_cast<off_t>(f.built.at.bands[b])) << b;
+    for (int b = 0; b < 10; ++b)
+      EXPECT_EQ(f.c->FilePos_SD[b], static_cast<off_t>(f.built.at.bands[b])) << b;
     EXPECT_EQ(f.c->TimeFirstPCD.milliseconds, first[type]);
     EXPECT_EQ(f.c->TimeLastPCD.milliseconds, last[type]);
     EXPECT_EQ(f.c->FirstMeasPixel, 0);
@@ -84,13 +87,16 @@ TEST(Selection, IllegalTypeAndNegativeCount) {
     LogCapture log;
     EXPECT_EQ(f.init(3, PCD__ReadTime), FATAL);
     EXPECT_EQ(f.c->ProductType, 6);
-    EXPECT_EQ(chain(log), std::vector<std::string>{"5.7__317 FATAL illegal product type for struct config"});
+    EXPECT_EQ(chain(log),
+              std::vector<std::string>{"5.7__317 FATAL illegal product type for struct config"});
   }
   {
     LogCapture log;
     EXPECT_EQ(f.init(0, nullptr, -1), FATAL);
-    EXPECT_EQ(chain(log), std::vector<std::string>{
-                              "5.7__346 FATAL Invalid number of PCD, SCD or MCD records in the Level 1 Product: -1"});
+    EXPECT_EQ(
+        chain(log),
+        std::vector<std::string>{
+            "5.7__346 FATAL Invalid number of PCD, SCD or MCD records in the Level 1 Product: -1"});
     EXPECT_EQ(f.c->FilePosPCD, f.start(0)) << "positions are set whatever follows";
   }
 }
@@ -106,8 +112,9 @@ TEST(Selection, EmptyRegionWarns) {
   f.c->topLeftCoord = {-90, -180};
   f.c->bottomRightCoord = {90, 180};
   EXPECT_EQ(f.init(0, nullptr, 0), FATAL) << "with -r the rectangle search fails first";
-  EXPECT_EQ(chain(log), std::vector<std::string>{"5.7__672 FATAL Can't read the PCD or SMCD of the given "
-                                                 "geolocation range from the Level 1 Product"});
+  EXPECT_EQ(chain(log),
+            std::vector<std::string>{"5.7__672 FATAL Can't read the PCD or SMCD of the given "
+                                     "geolocation range from the Level 1 Product"});
   EXPECT_EQ(log.lines()[0].action, "Check the given geolocation range");
 }
 
@@ -116,14 +123,17 @@ TEST(Selection, UnreadableFirstOrLastRecord) {
     SelectionFixture f(earth(4));
     LogCapture log;
     // The first record's time cannot be read, or the last one's.
-    ReadTimeCallback failAt = first ? +[](FILE*, off_t, int, UTC*, MeasurementRecord*, int) { return FATAL; }
-                                    : +[](FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* r, int cv) {
-                                        static int n = 0;
-                                        return ++n % 2 == 0 ? FATAL : PCD__ReadTime(s, pos, size, utc, r, cv);
-                                      };
+    ReadTimeCallback failAt =
+        first ? +[](FILE*, off_t, int, UTC*, MeasurementRecord*, int) { return FATAL; }
+              : +[](FILE* s, off_t pos, int size, UTC* utc, MeasurementRecord* r, int cv) {
+                  static int n = 0;
+                  return ++n % 2 == 0 ? FATAL : PCD__ReadTime(s, pos, size, utc, r, cv);
+                };
     EXPECT_EQ(f.init(0, failAt), FATAL);
-    EXPECT_EQ(chain(log), std::vector<std::string>{first ? "5.7__357 FATAL Can't read first PCD or SMCD from Level 1 Product file"
-                                                         : "5.7__374 FATAL Can't read last PCD or SMCD from Level 1 Product file"});
+    EXPECT_EQ(chain(log),
+              std::vector<std::string>{
+                  first ? "5.7__357 FATAL Can't read first PCD or SMCD from Level 1 Product file"
+                        : "5.7__374 FATAL Can't read last PCD or SMCD from Level 1 Product file"});
   }
 }
 
@@ -134,7 +144,8 @@ TEST(Selection, ByNumber) {
     int start, stop;  // 0-based, as the parser stores -p
     int first, last;
   };
-  for (const Case& k : {Case{2, 4, 2, 4}, Case{0, INT_MAX, 0, 9}, Case{9, 30, 9, 9}, Case{-3, 1, 0, 1}}) {
+  for (const Case& k :
+       {Case{2, 4, 2, 4}, Case{0, INT_MAX, 0, 9}, Case{9, 30, 9, 9}, Case{-3, 1, 0, 1}}) {
     SelectionFixture f(earth(10));
     f.c->pixelStart = k.start;
     f.c->pixelStop = k.stop;
@@ -154,11 +165,13 @@ TEST(Selection, ByNumberOutOfRange) {
   f.c->pixelStart = 0;
   f.c->pixelStop = -1;  // -p ... 0
   EXPECT_EQ(f.init(), FATAL);
-  EXPECT_EQ(chain(log), (std::vector<std::string>{
-                            "5.7__566 FATAL lower Pixel interval (11) out of range of Level 1 Product Data",
-                            "5.7__588 FATAL upper Pixel interval ( 0) out of range of Level 1 Product Data"}));
+  EXPECT_EQ(chain(log),
+            (std::vector<std::string>{
+                "5.7__566 FATAL lower Pixel interval (11) out of range of Level 1 Product Data",
+                "5.7__588 FATAL upper Pixel interval ( 0) out of range of Level 1 Product Data"}));
   // Kind 0 puts its fixed action text first.
-  EXPECT_EQ(log.lines()[0].action, "No further action needed the Pixel range of the Level 1 Product is 1 to 10");
+  EXPECT_EQ(log.lines()[0].action,
+            "No further action needed the Pixel range of the Level 1 Product is 1 to 10");
 }
 
 TEST(Selection, OneRecordIsReadOncePerUse) {
@@ -197,14 +210,13 @@ TEST_P(ByTime, NearestRecords) {
   EXPECT_EQ(f.c->EndTime.milliseconds, SAMPLE_EARTH_START_MS + 1500u * k.last);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selection, ByTime,
-    ::testing::Values(TimeCase{"ExactRecordTimes", 4500, 9000, 3, 6},
-                      TimeCase{"HalfwaySelectsTheLater", 5250, 9750, 4, 7},
-                      TimeCase{"JustBeforeHalfway", 5249, 9749, 3, 6},
-                      TimeCase{"OverlapIsClipped", 0, 100000, 0, 9},
-                      TimeCase{"OneRecord", 7400, 7600, 5, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selection, ByTime,
+                         ::testing::Values(TimeCase{"ExactRecordTimes", 4500, 9000, 3, 6},
+                                           TimeCase{"HalfwaySelectsTheLater", 5250, 9750, 4, 7},
+                                           TimeCase{"JustBeforeHalfway", 5249, 9749, 3, 6},
+                                           TimeCase{"OverlapIsClipped", 0, 100000, 0, 9},
+                                           TimeCase{"OneRecord", 7400, 7600, 5, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Selection, ByTimeTieWalkingBackwardSelectsTheEarlier) {
   // Records 3 s apart: the 1.5 s estimate lands beyond the target and the
@@ -234,12 +246,16 @@ TEST(Selection, ByTimeOutsideTheRegion) {
   f.c->timeStart = sampleEarthTime(13501);
   f.c->timeStop = sampleEarthTime(20000);
   EXPECT_EQ(f.init(), FATAL);
-  EXPECT_EQ(chain(log),
-            (std::vector<std::string>{
-                "5.7__415 FATAL Stop Time 15-JAN-2003 09:59:59.999 out of range of Level 1 Product Data",
-                "5.7__430 FATAL Start Time 15-JAN-2003 10:00:13.501 out of range of Level 1 Product Data"}));
+  EXPECT_EQ(
+      chain(log),
+      (std::vector<std::string>{
+          "5.7__415 FATAL Stop Time 15-JAN-2003 09:59:59.999 out of range of Level 1 Product Data",
+          "5.7__430 FATAL Start Time 15-JAN-2003 10:00:13.501 out of range of Level 1 Product "
+          "Data"}));
   for (const LogLine& l : log.lines())
-    EXPECT_EQ(l.action, "No further action needed valid time range is 15-JAN-2003 10:00:00.000 to 15-JAN-2003 10:00:13.500");
+    EXPECT_EQ(l.action,
+              "No further action needed valid time range is 15-JAN-2003 10:00:00.000 to "
+              "15-JAN-2003 10:00:13.500");
 }
 
 TEST(Selection, ByTimeEstimateOfDamagedTimesIsClamped) {
@@ -266,12 +282,12 @@ TEST(Selection, SearchTimeFailures) {
   UTC found{1, 2};
   const UTC late = sampleEarthTime(60000);
   // A target beyond the last record: the walk reaches the limit.
-  EXPECT_EQ(PCD__SearchTime(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 4, 737, late, 1, &index,
-                            &found, 1),
+  EXPECT_EQ(PCD__SearchTime(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 4, 737, late, 1,
+                            &index, &found, 1),
             FATAL);
   // A start record that cannot be read.
-  EXPECT_EQ(PCD__SearchTime(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 4, 737, late, 100000, &index,
-                            &found, 1),
+  EXPECT_EQ(PCD__SearchTime(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 4, 737, late,
+                            100000, &index, &found, 1),
             FATAL);
   EXPECT_EQ(index, -7);
   EXPECT_EQ(found.days, 1u);
@@ -279,25 +295,30 @@ TEST(Selection, SearchTimeFailures) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "5.2__355 FATAL Time not found in PCDs or SMCDs");
   EXPECT_EQ(lines.back(),
-            "5.2__203 FATAL Can't read the PCD or SMCD of the given time 15-JAN-2003 10:01:00.000 from the Level 1 Product");
+            "5.2__203 FATAL Can't read the PCD or SMCD of the given time 15-JAN-2003 10:01:00.000 "
+            "from the Level 1 Product");
   EXPECT_EQ(log.lines().back().module, "PCD");
 }
 
 TEST(Selection, TimeRange) {
   SelectionFixture f(earth(7));
   UTC first{0, 0}, last{0, 0};
-  ASSERT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 7, 737, &first, &last, 1),
+  ASSERT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 7, 737, &first,
+                              &last, 1),
             SUCCESS);
   EXPECT_EQ(first.milliseconds, SAMPLE_EARTH_START_MS);
   EXPECT_EQ(last.milliseconds, SAMPLE_EARTH_START_MS + 9000);
-  ASSERT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0) + 737, 1, 737, &first, &last, 1),
+  ASSERT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0) + 737, 1, 737,
+                              &first, &last, 1),
             SUCCESS);
   EXPECT_EQ(first.milliseconds, SAMPLE_EARTH_START_MS + 1500);
   EXPECT_EQ(last.milliseconds, SAMPLE_EARTH_START_MS + 1500);
   LogCapture log;
-  EXPECT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 7000, 737, &first, &last, 1),
+  EXPECT_EQ(PCD__getTimeRange(f.c->Level_1_ProductStream, PCD__ReadTime, f.start(0), 7000, 737,
+                              &first, &last, 1),
             FATAL);
-  EXPECT_EQ(chain(log).back(), "5.2__424 FATAL Can't read last PCD, SCD or MCD from Level 1 Product file");
+  EXPECT_EQ(chain(log).back(),
+            "5.2__424 FATAL Can't read last PCD, SCD or MCD from Level 1 Product file");
 }
 
 // ------------------------------------------------------------------ albedo
@@ -331,7 +352,8 @@ TEST_P(Albedo, AlignsTheNumberRange) {
   EXPECT_EQ(f.c->EndTime.milliseconds, SAMPLE_EARTH_START_MS + 1500u * k.last);
 }
 
-const std::string NO_COMPLETE_SET = "5.7__1012 FATAL Can't find  complete set of pixel in specified range";
+const std::string NO_COMPLETE_SET =
+    "5.7__1012 FATAL Can't find  complete set of pixel in specified range";
 
 INSTANTIATE_TEST_SUITE_P(
     Selection, Albedo,
@@ -474,9 +496,11 @@ TEST(Selection, RectangleRefusesRecordsOfAnotherType) {
   LogCapture log;
   int first = 0, last = 1;
   UTC begin{0, 0}, end{0, 0};
-  EXPECT_EQ(PCD__SearchGeolocation(f.c, SMCD__ReadTime, 2, 512, &first, &begin, &last, &end, 1), FATAL);
+  EXPECT_EQ(PCD__SearchGeolocation(f.c, SMCD__ReadTime, 2, 512, &first, &begin, &last, &end, 1),
+            FATAL);
   EXPECT_EQ(chain(log),
-            std::vector<std::string>{"5.7__1098 FATAL Can't read the PCD or SMCD Nr 0 from the Level 1 Product"});
+            std::vector<std::string>{
+                "5.7__1098 FATAL Can't read the PCD or SMCD Nr 0 from the Level 1 Product"});
   EXPECT_EQ(first, 0);
   EXPECT_EQ(begin.days, 0u) << "the range is left as it was";
 }
@@ -499,12 +523,12 @@ TEST(Selection, InsideTest) {
   };
   const float nan = std::nanf("");
   const Case cases[] = {
-      {0, 355, {-10, -10}, {10, 10}, 1},   // taken as -5
-      {0, 5, {-10, 350}, {10, 370}, 1},    // taken as 365
+      {0, 355, {-10, -10}, {10, 10}, 1},     // taken as -5
+      {0, 5, {-10, 350}, {10, 370}, 1},      // taken as 365
       {0, 180, {-10, -180}, {10, -170}, 1},  // 180 taken as -180
-      {10, 10, {-10, -10}, {10, 10}, 1},   // bounds included
+      {10, 10, {-10, -10}, {10, 10}, 1},     // bounds included
       {10.001f, 0, {-10, -10}, {10, 10}, 0},
-      {0, 10, {10, 10}, {-10, -10}, 1},    // corners in either order
+      {0, 10, {10, 10}, {-10, -10}, 1},  // corners in either order
       {nan, 0, {-10, -10}, {10, 10}, 0},
       {0, nan, {-10, -10}, {10, 10}, 0},
   };

@@ -1,9 +1,9 @@
 // Pixel index: built from band limits and the two splits with every range
 // and order check reported, moved by new splits, and shown.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "level0/pixel_index.h"
 #include "tests/level0/level0_test_util.h"
@@ -30,8 +30,8 @@ TEST(PixelIndexInitialize, ConsistentLimits) {
   PixelIndex index;
   EXPECT_EQ(initialize(&index, Limits{}), SUCCESS);
   EXPECT_TRUE(log.lines().empty());
-  const int expected[10][2] = {{10, 600}, {601, 1000}, {10, 500}, {501, 1023}, {0, 1023},
-                               {0, 1023}, {0, 4},      {5, 9},     {1001, 1023}, {0, 9}};
+  const int expected[10][2] = {{10, 600}, {601, 1000}, {10, 500}, {501, 1023},  {0, 1023},
+                               {0, 1023}, {0, 4},      {5, 9},    {1001, 1023}, {0, 9}};
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(index.Band[k].FirstPixel, expected[k][0]) << k;
     EXPECT_EQ(index.Band[k].LastPixel, expected[k][1]) << k;
@@ -125,7 +125,8 @@ TEST(PixelIndexUpdate, SplitOutsideItsChannelLeavesTheIndexUnchanged) {
   const Case cases[] = {
       {400, 5, {"4.1__205 Error during range check of N2 (5) in CHANNEL I [10 1000]"}},
       {1024, 700, {"4.1__214 Error during range check of N1 (1024) in CHANNEL II [10 1023]"}},
-      {9, 1001,
+      {9,
+       1001,
        {"4.1__205 Error during range check of N2 (1001) in CHANNEL I [10 1000]",
         "4.1__214 Error during range check of N1 (9) in CHANNEL II [10 1023]"}},
   };

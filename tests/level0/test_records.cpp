@@ -1,10 +1,10 @@
 // Level 0 product records: the headers read and written unchanged, the
 // fields taken out of them, the file record and the internal package header.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "level0/level_0_records.h"
 #include "tests/level0/level0_test_util.h"
@@ -26,8 +26,10 @@ struct WholeRecordCase {
 };
 
 const WholeRecordCase kWholeRecords[] = {
-    {"MPH", [] { return encodeMph(MphDesc{.fill = 0xA5}); }, MPH__read, MPH__write, "4.1__102", "4.1__62"},
-    {"SPH", [] { return encodeSph(SphDesc{.fill = 0xC3}); }, SPH__read, SPH__write, "4.1__304", "4.1__264"},
+    {"MPH", [] { return encodeMph(MphDesc{.fill = 0xA5}); }, MPH__read, MPH__write, "4.1__102",
+     "4.1__62"},
+    {"SPH", [] { return encodeSph(SphDesc{.fill = 0xC3}); }, SPH__read, SPH__write, "4.1__304",
+     "4.1__264"},
     {"DSR_REC_NO", [] { return encodeDsrRecNo(-123456789); }, DSR_REC_NO__read,
      [](const char* n, FILE* s) { return DSR_REC_NO__write(s, n); }, "4.1__417", "4.1__377"},
 };
@@ -41,7 +43,8 @@ TEST_P(WholeRecord, ReadsAndWritesTheBytesUnchanged) {
   StreamOf in(bytes);
   ASSERT_EQ(c.read(buffer.data(), in), SUCCESS);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), textOfBytes(bytes));
-  EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(c.write(buffer.data(), out), SUCCESS); }), textOfBytes(bytes));
+  EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(c.write(buffer.data(), out), SUCCESS); }),
+            textOfBytes(bytes));
 }
 
 TEST_P(WholeRecord, ShortReadAndRefusedWriteNameTheRecord) {
@@ -58,8 +61,9 @@ TEST_P(WholeRecord, ShortReadAndRefusedWriteNameTheRecord) {
   const std::string name = c.name;
   EXPECT_EQ(log.lines()[0].module, name);
   EXPECT_EQ(log.lines()[0].action, "");
-  EXPECT_EQ(linesOf(log), (std::vector<std::string>{std::string(c.readId) + " Can't read " + name,
-                                                    std::string(c.writeId) + " Can't write " + name}));
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{std::string(c.readId) + " Can't read " + name,
+                                      std::string(c.writeId) + " Can't write " + name}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Level0, WholeRecord, ::testing::ValuesIn(kWholeRecords),
@@ -118,7 +122,10 @@ void expectTheFieldsBesideTheTimes(const Extracted& e) {
   EXPECT_EQ(e.stateVector.Velocity[1], -1.5f);
   EXPECT_FLOAT_EQ(e.stateVector.Velocity[2], 1.0e-8f);
   EXPECT_EQ(e.stateVector.OrbitNumber, 0u);
-  EXPECT_EQ(std::string(e.identification, 34), "M6" "FIELD-7-IDENTIFICATION-X" "FIELD-16");
+  EXPECT_EQ(std::string(e.identification, 34),
+            "M6"
+            "FIELD-7-IDENTIFICATION-X"
+            "FIELD-16");
 }
 
 TEST(MphExtract, WorkedHeader) {
@@ -145,13 +152,17 @@ const char* const kIllegal = "01-JAN-1960 00:00:00.000";
 
 TEST(MphExtract, GoesOnAfterAnIllegalTime) {
   const IllegalTimeCase cases[] = {
-      {"product time", &MphDesc::productTime,
+      {"product time",
+       &MphDesc::productTime,
        {"4.7__496 year out of range (time: 01-JAN-1960 00:00:00.000)",
         "4.1__156 illegal time specification in Product time of MPH, 01-JAN-1960 00:00:00.000"}},
-      {"time correlation", &MphDesc::correlationTime,
+      {"time correlation",
+       &MphDesc::correlationTime,
        {"4.7__496 year out of range (time: 01-JAN-1960 00:00:00.000)",
-        "4.1__172 illegal time specification in time correlation of MPH, 01-JAN-1960 00:00:00.000"}},
-      {"state vector", &MphDesc::stateVectorTime,
+        "4.1__172 illegal time specification in time correlation of MPH, 01-JAN-1960 "
+        "00:00:00.000"}},
+      {"state vector",
+       &MphDesc::stateVectorTime,
        {"4.7__496 year out of range (time: 01-JAN-1960 00:00:00.000)",
         "4.1__197 illegal time specification of State Vector of MPH, 01-JAN-1960 00:00:00.000"}},
   };
@@ -177,7 +188,8 @@ TEST(MphExtract, EveryIllegalTimeIsReported) {
   EXPECT_EQ(e.status, FATAL);
   std::vector<std::string> ids;
   for (const LogLine& l : log.lines()) ids.push_back(l.messageId);
-  EXPECT_EQ(ids, (std::vector<std::string>{"4.7__496", "4.1__156", "4.7__496", "4.1__172", "4.7__496", "4.1__197"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"4.7__496", "4.1__156", "4.7__496", "4.1__172",
+                                           "4.7__496", "4.1__197"}));
   expectTheFieldsBesideTheTimes(e);
 }
 
@@ -238,7 +250,9 @@ TEST(Level0FileRec, RoundTrip) {
   long number = 0;
   DSR_REC_NO__extract(r.number, &number);
   EXPECT_EQ(number, 4711);
-  EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(Level_0_FileRec__write(r.mph, r.sph, r.number, r.data, out), SUCCESS); }),
+  EXPECT_EQ(textOf([&](FILE* out) {
+              EXPECT_EQ(Level_0_FileRec__write(r.mph, r.sph, r.number, r.data, out), SUCCESS);
+            }),
             all);
 }
 
@@ -296,7 +310,10 @@ TEST(Level0FileRec, RefusedWriteStopsAtThePartThatFails) {
 
 PckHeaderDesc workedPckHeader() {
   PckHeaderDesc d;
-  d.mphPart = "M6" "FIELD-7-IDENTIFICATION-X" "FIELD-16";
+  d.mphPart =
+      "M6"
+      "FIELD-7-IDENTIFICATION-X"
+      "FIELD-16";
   d.sphPart = "QABCDEFGHIJKLMNOPQRST";
   d.spare = 'x';
   d.days = DAY_2000_01_01;
@@ -315,14 +332,16 @@ TEST(InternalPckHeader, ReadDecodesTheTimeAndWriteBlanksTheSpare) {
   EXPECT_EQ(h.PackageTime.milliseconds, 43200000u);
   std::string expected = textOfBytes(bytes);
   expected[L0::PCK_SPARE] = ' ';
-  EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(WriteInternalPckHeader(out, &h), SUCCESS); }), expected);
+  EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(WriteInternalPckHeader(out, &h), SUCCESS); }),
+            expected);
 }
 
 TEST(InternalPckHeader, WriteLaysDayOneLittleEndianAfterABlank) {
   InternalPckHeader h;
   std::memset(&h, 'Z', sizeof h);
   h.PackageTime = {1, 0x01020304};
-  std::string written = textOf([&](FILE* out) { EXPECT_EQ(WriteInternalPckHeader(out, &h), SUCCESS); });
+  std::string written =
+      textOf([&](FILE* out) { EXPECT_EQ(WriteInternalPckHeader(out, &h), SUCCESS); });
   ASSERT_EQ(written.size(), 64u);
   EXPECT_EQ(written.substr(0, 55), std::string(55, 'Z'));
   EXPECT_EQ(written.substr(55), std::string(" \x01\x00\x00\x00\x04\x03\x02\x01", 9));
@@ -404,14 +423,12 @@ TEST(InternalPckHeader, ShowPrintsBytesAsSignedCharactersWidened) {
   const std::string expected =
       "package time UTC Days : 18262, Msecs: 43200000, ASCII: 01-JAN-2000 12:00:00.000\n"
       "MPH_6_7_16:\n"
-      "\n i =    0 : 42949671684294967295" + repeat(" 48", 8) +
-      "\n i =   10 : " + repeat(" 48", 10) +
-      "\n i =   20 : " + repeat(" 48", 10) +
-      "\n i =   30 : " + repeat(" 48", 3) + "127" +
+      "\n i =    0 : 42949671684294967295" +
+      repeat(" 48", 8) + "\n i =   10 : " + repeat(" 48", 10) +
+      "\n i =   20 : " + repeat(" 48", 10) + "\n i =   30 : " + repeat(" 48", 3) + "127" +
       "\nSPH_5_6:\n"
-      "\n i =    0 : " + repeat(" 83", 10) +
-      "\n i =   10 : " + repeat(" 83", 10) +
-      "\n i =   20 :  83\n";
+      "\n i =    0 : " +
+      repeat(" 83", 10) + "\n i =   10 : " + repeat(" 83", 10) + "\n i =   20 :  83\n";
   EXPECT_EQ(textOf([&](FILE* out) { ShowInternalPckHeader(out, h); }), expected);
 }
 

@@ -1,11 +1,11 @@
 // Data-set header: big-endian read with and without conversion, the failure
 // line of every field, the writer as held in memory, the dump and the
 // generation into a caller's reference block.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "level0/sdh.h"
 #include "tests/level0/level0_test_util.h"
@@ -26,7 +26,8 @@ std::string reference(char tag) { return std::string("REFERENCE-") + tag + std::
 SdhDesc workedSdh(int references) {
   SdhDesc d;
   d.dataSetType = "DSTYP";
-  for (int i = 0; i < references; ++i) d.references.push_back(reference(static_cast<char>('A' + i)));
+  for (int i = 0; i < references; ++i)
+    d.references.push_back(reference(static_cast<char>('A' + i)));
   d.softwareVersion = "2.21 ";
   d.timeCor = {12345, 18262, 43200000, 987654321, 3906250};
   d.stateVector.days = 18262;
@@ -99,7 +100,8 @@ TEST(SdhRead, UnconvertedRecordIsWrittenBackAsItWasRead) {
     StreamOf in(bytes);
     ASSERT_EQ(SDH__read(&r.sdh, in, 0), SUCCESS);
     EXPECT_EQ(std::memcmp(&r.sdh.Nraw, bytes.data() + bytes.size() - 2, 2), 0);
-    EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(SDH__Write(out, &r.sdh), SUCCESS); }), textOfBytes(bytes));
+    EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(SDH__Write(out, &r.sdh), SUCCESS); }),
+              textOfBytes(bytes));
   }
 }
 
@@ -121,7 +123,8 @@ TEST(SdhRead, ShortRecordGivesTheLineOfTheFieldItEndsIn) {
        {"5.1__102 Can't read Time Correlation, #read bytes: 14",
         "5.2__275 Can't read SDH, Time Correlation, #read bytes: 0"}},
       {108 + 20,
-       {"5.1__128 Can't read StateVector, #read bytes: 20", "5.2__289 Can't read SDH, StateVector, #read bytes: 0"}},
+       {"5.1__128 Can't read StateVector, #read bytes: 20",
+        "5.2__289 Can't read SDH, StateVector, #read bytes: 0"}},
       {145, {"5.2__301 Can't read SDH, Nraw, #read bytes: 1"}},
   };
   for (const Case& c : cases) {
@@ -146,8 +149,12 @@ TEST(SdhRead, NegativeCountNeverReachesTheAllocator) {
     const char* line;
   };
   const Case cases[] = {
-      {0xFFFF, "5.2__230 Can't allocate memory SDH, memory for input data reference, #bytes to allocate: -38"},
-      {0x8000, "5.2__230 Can't allocate memory SDH, memory for input data reference, #bytes to allocate: -1245184"},
+      {0xFFFF,
+       "5.2__230 Can't allocate memory SDH, memory for input data reference, #bytes to allocate: "
+       "-38"},
+      {0x8000,
+       "5.2__230 Can't allocate memory SDH, memory for input data reference, #bytes to allocate: "
+       "-1245184"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -240,7 +247,8 @@ struct Generated {
 };
 
 Generated generate(int number, int16_t nref, std::vector<const char*> texts, size_t room,
-                   const char* type = "DSTYP", const char* version = "2.21 ", const char* code = "ABCDE") {
+                   const char* type = "DSTYP", const char* version = "2.21 ",
+                   const char* code = "ABCDE") {
   Generated g;
   g.block.assign(room * 38, '?');
   std::memset(&g.sdh, 0x5A, sizeof g.sdh);  // whatever the record held before
@@ -260,8 +268,24 @@ TEST(SdhGenerate, FillsTheRecordAndTheCallersBlock) {
   EXPECT_EQ(s.Nref, 2);
   EXPECT_EQ(s.InputDataReference, g.block.data());
   EXPECT_EQ(std::string(g.block.data(), 76),
-            "TYSKV" "00042" "0001" "01" "ABCDE" " " "L1" "23456789" "abcdef"
-            "TYSKV" "00042" "0001" "fe" "ABCDE" " " "L1" "dcba9876" "543210");
+            "TYSKV"
+            "00042"
+            "0001"
+            "01"
+            "ABCDE"
+            " "
+            "L1"
+            "23456789"
+            "abcdef"
+            "TYSKV"
+            "00042"
+            "0001"
+            "fe"
+            "ABCDE"
+            " "
+            "L1"
+            "dcba9876"
+            "543210");
   EXPECT_EQ(std::string(s.SoftwareVersion, 5), "2.21 ");
   EXPECT_EQ(s.TimeCor.SBT, 987654321u);
   EXPECT_EQ(s.TimeCor.UTC.milliseconds, 43200000u);
@@ -275,7 +299,16 @@ TEST(SdhGenerate, ShortTextsArePaddedWithBlanks) {
   EXPECT_EQ(g.status, SUCCESS);
   EXPECT_EQ(std::string(g.sdh.DataSetType, 5), "DS   ");
   EXPECT_EQ(std::string(g.sdh.SoftwareVersion, 5), "2    ");
-  EXPECT_EQ(std::string(g.block.data(), 38), "TYSKV" "00007" "0001" "01" "AB   " " " "L1" "        " "      ");
+  EXPECT_EQ(std::string(g.block.data(), 38),
+            "TYSKV"
+            "00007"
+            "0001"
+            "01"
+            "AB   "
+            " "
+            "L1"
+            "        "
+            "      ");
 }
 
 TEST(SdhGenerate, ReferencesThatCannotBeGeneratedAreEachReported) {
@@ -289,8 +322,20 @@ TEST(SdhGenerate, ReferencesThatCannotBeGeneratedAreEachReported) {
     int16_t Nref;
   };
   const Case cases[] = {
-      {"number too wide, two references", 100000, 2, {"0123456789abcdef", "0123456789abcdef"}, 2, 2, 2},
-      {"first of three has no text", 42, 3, {nullptr, "0123456789abcdef", "fedcba9876543210"}, 3, 1, 3},
+      {"number too wide, two references",
+       100000,
+       2,
+       {"0123456789abcdef", "0123456789abcdef"},
+       2,
+       2,
+       2},
+      {"first of three has no text",
+       42,
+       3,
+       {nullptr, "0123456789abcdef", "fedcba9876543210"},
+       3,
+       1,
+       3},
       {"fewer texts than references", 42, 2, {"0123456789abcdef"}, 2, 1, 2},
       {"more references than room", 42, 3, {"a", "b", "c"}, 2, 1, 0},
       {"negative count", 42, -1, {}, 2, 1, 0},
@@ -310,8 +355,26 @@ TEST(SdhGenerate, ReferencesThatCannotBeGeneratedAreEachReported) {
   }
   // The later references of the second case are whole.
   Generated g = generate(42, 3, {nullptr, "0123456789abcdef", "fedcba9876543210"}, 3);
-  EXPECT_EQ(std::string(g.block.data() + 38, 38), "TYSKV" "00042" "0001" "01" "ABCDE" " " "L1" "23456789" "abcdef");
-  EXPECT_EQ(std::string(g.block.data(), 38), "TYSKV" "00042" "0001" "  " "ABCDE" " " "L1" "        " "      ");
+  EXPECT_EQ(std::string(g.block.data() + 38, 38),
+            "TYSKV"
+            "00042"
+            "0001"
+            "01"
+            "ABCDE"
+            " "
+            "L1"
+            "23456789"
+            "abcdef");
+  EXPECT_EQ(std::string(g.block.data(), 38),
+            "TYSKV"
+            "00042"
+            "0001"
+            "  "
+            "ABCDE"
+            " "
+            "L1"
+            "        "
+            "      ");
 }
 
 // Every byte the writer takes from a generated record was set: the numbers
@@ -319,14 +382,24 @@ TEST(SdhGenerate, ReferencesThatCannotBeGeneratedAreEachReported) {
 TEST(SdhGenerate, WrittenRecordHoldsOnlyWhatWasGenerated) {
   Generated g = generate(42, 1, {"0123456789abcdef"}, 1);
   ASSERT_EQ(g.status, SUCCESS);
-  auto held = [](const auto& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+  auto held = [](const auto& v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+  };
   const SDH& s = g.sdh;
-  const std::string expected =
-      "DSTYP" + held(s.Nref) + "TYSKV000420001" "01" "ABCDE" " " "L1" "23456789" "abcdef" + "2.21 " +
-      held(s.TimeCor.OrbitNumber) + held(s.TimeCor.UTC.days) + held(s.TimeCor.UTC.milliseconds) +
-      held(s.TimeCor.SBT) + held(s.TimeCor.SBT_Period) + held(s.StateVector.UTC.days) +
-      held(s.StateVector.UTC.milliseconds) + held(s.StateVector.OrbitNumber) + held(s.StateVector.Position) +
-      held(s.StateVector.Velocity) + std::string(2, '\0');
+  const std::string expected = "DSTYP" + held(s.Nref) +
+                               "TYSKV000420001"
+                               "01"
+                               "ABCDE"
+                               " "
+                               "L1"
+                               "23456789"
+                               "abcdef" +
+                               "2.21 " + held(s.TimeCor.OrbitNumber) + held(s.TimeCor.UTC.days) +
+                               held(s.TimeCor.UTC.milliseconds) + held(s.TimeCor.SBT) +
+                               held(s.TimeCor.SBT_Period) + held(s.StateVector.UTC.days) +
+                               held(s.StateVector.UTC.milliseconds) +
+                               held(s.StateVector.OrbitNumber) + held(s.StateVector.Position) +
+                               held(s.StateVector.Velocity) + std::string(2, '\0');
   EXPECT_EQ(textOf([&](FILE* out) { EXPECT_EQ(SDH__Write(out, &g.sdh), SUCCESS); }), expected);
 }
 

@@ -1,12 +1,12 @@
 // Sun reference record: 4096 big-endian floats read with and without
 // conversion, a short record, and the dump.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "level0/sun_reference.h"
 #include "tests/level0/level0_test_util.h"
@@ -56,7 +56,8 @@ TEST(SunReferenceRead, ShortRecordGivesItsByteCount) {
   std::vector<float> values(4096);
   StreamOf in(bytes);
   EXPECT_EQ(SunReference__read(values.data(), in, 1), FATAL);
-  EXPECT_EQ(linesOf(log), std::vector<std::string>{"5.1__102 Can't read SunReference Spectrum, #read bytes: 16000"});
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{
+                              "5.1__102 Can't read SunReference Spectrum, #read bytes: 16000"});
   EXPECT_EQ(log.lines()[0].module, "SunReference");
   EXPECT_EQ(log.lines()[0].action, "");
 }

@@ -2,11 +2,11 @@
 // lines a routine writes, and 1-based vectors and matrices that free themselves.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "numeric/matrix.h"
 #include "tests/common/log_capture.h"
@@ -25,7 +25,8 @@ struct TestVector {
   explicit TestVector(int16_t count) : n(count), v(vector__new(1, count)) {
     for (int i = 1; i <= n; ++i) v[i] = 0.0;
   }
-  TestVector(std::initializer_list<double> values) : TestVector(static_cast<int16_t>(values.size())) {
+  TestVector(std::initializer_list<double> values)
+      : TestVector(static_cast<int16_t>(values.size())) {
     int i = 1;
     for (double x : values) v[i++] = x;
   }

@@ -1,7 +1,6 @@
-#include "numeric/matrix.h"
-
 #include <gtest/gtest.h>
 
+#include "numeric/matrix.h"
 #include "tests/numeric/numeric_test.h"
 
 TEST(Vector, AddressesEveryElementBetweenTheBounds) {

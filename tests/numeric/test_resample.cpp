@@ -1,7 +1,3 @@
-#include "numeric/resample.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +6,9 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "numeric/resample.h"
 #include "numeric/svd.h"
 #include "tests/numeric/numeric_test.h"
 
@@ -116,8 +115,8 @@ TEST_F(ResampleTest, AkimaWalkGivesWhatTheSearchGivesForTargetsInAnyOrder) {
   std::vector<float> yq(xq.size(), kUntouched);
   ASSERT_TRUE(akima_po_along(6, x.data(), a.data(), b.data(), c.data(), d.data(), xq.data(),
                              yq.data(), 1, 6));
-  EXPECT_EQ(yq, (std::vector<float>{kUntouched, 2.5f, -0.0625f, 0.0f, 4.0f, 0.0f, 0.4375f,
-                                    kUntouched}));
+  EXPECT_EQ(
+      yq, (std::vector<float>{kUntouched, 2.5f, -0.0625f, 0.0f, 4.0f, 0.0f, 0.4375f, kUntouched}));
 }
 
 TEST_F(ResampleTest, AkimaWalkMatchesTheSearchBitForBit) {
@@ -220,8 +219,12 @@ TEST_F(ResampleTest, AkimaTwiceIsTwoResamplings) {
   fit_grid_akima_twice(x.data(), y.data(), 2, xq1.data(), twice1.data(), xq2.data(), twice2.data(),
                        1, 298);
   EXPECT_EQ(std::memcmp(once1.data(), twice1.data(), 300 * sizeof(float)), 0);
-  const LogLine refused = {kSystem, "fit_grid_akima", "3.1_56", "ERROR",
-                           kInvalidPrefix + "number of points: 2 (at least 3 needed)", ""};
+  const LogLine refused = {kSystem,
+                           "fit_grid_akima",
+                           "3.1_56",
+                           "ERROR",
+                           kInvalidPrefix + "number of points: 2 (at least 3 needed)",
+                           ""};
   EXPECT_EQ(log.lines(), (std::vector<LogLine>{refused, refused}));
 }
 
@@ -259,9 +262,9 @@ TEST_F(ResampleTest, AkimaWritesOnlyTheInclusiveRange) {
 TEST_F(ResampleTest, AkimaWithFewerThanThreePointsLeavesTheTargets) {
   const auto out = resample(akima, {0, 1}, {5, 6}, {0.5f});
   EXPECT_EQ(out[0], kUntouched);
-  const std::vector<LogLine> expected = {{kSystem, "fit_grid_akima", "3.1_56", "ERROR",
-                                          kInvalidPrefix + "number of points: 2 (at least 3 needed)",
-                                          ""}};
+  const std::vector<LogLine> expected = {
+      {kSystem, "fit_grid_akima", "3.1_56", "ERROR",
+       kInvalidPrefix + "number of points: 2 (at least 3 needed)", ""}};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -308,9 +311,9 @@ TEST_F(ResampleTest, LinearWithOnePointLeavesTheTargets) {
   const auto out = resample(fit_grid_linear, {1}, {10}, {0.5f, 2});
   EXPECT_EQ(out[0], kUntouched);
   EXPECT_EQ(out[1], kUntouched);
-  const std::vector<LogLine> expected = {{kSystem, "fit_grid_linear", "3.1_57", "ERROR",
-                                          kInvalidPrefix + "number of points: 1 (at least 2 needed)",
-                                          ""}};
+  const std::vector<LogLine> expected = {
+      {kSystem, "fit_grid_linear", "3.1_57", "ERROR",
+       kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""}};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -387,7 +390,8 @@ TEST_F(ResampleTest, SplineRefusesAbscissaeThatAreNotStrictlyAscending) {
   for (const auto& c : cases) {
     const auto out = resample(fit_grid_spline, c.x, {0, 1, 2, 3}, {0.5f, 1, 1.5f});
     for (float v : out) EXPECT_EQ(v, kUntouched);
-    expected.push_back({kSystem, "fit_grid_spline", "3.1_59", "ERROR", kInvalidPrefix + c.description, ""});
+    expected.push_back(
+        {kSystem, "fit_grid_spline", "3.1_59", "ERROR", kInvalidPrefix + c.description, ""});
   }
   EXPECT_EQ(log.lines(), expected);
 }
@@ -403,8 +407,10 @@ TEST_F(ResampleTest, SplineRefusesPointCountsOutsideItsRange) {
   const auto out = resample(fit_grid_spline, x, y, {10.5f});
   EXPECT_EQ(out[0], kUntouched);
   const std::vector<LogLine> expected = {
-      {kSystem, "fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""},
-      {kSystem, "fit_grid_spline", "3.1_58", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""},
+      {kSystem, "fit_grid_spline", "3.1_58", "ERROR",
+       kInvalidPrefix + "number of points: 1 (at least 2 needed)", ""},
+      {kSystem, "fit_grid_spline", "3.1_58", "ERROR",
+       kInvalidPrefix + "number of points: 32768 (at most 32767)", ""},
   };
   EXPECT_EQ(log.lines(), expected);
 }
@@ -542,15 +548,18 @@ TEST_F(ResampleTest, PolynomialFitOfOneSetAfterAnotherGivesWhatSvdfitGives) {
   std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
   auto values = [&](double a0, double a1) {
     std::vector<float> y;
-    for (int i = 0; i < 700; ++i) y.push_back(static_cast<float>(a0 + a1 * i * 0.01) + noise(random));
+    for (int i = 0; i < 700; ++i)
+      y.push_back(static_cast<float>(a0 + a1 * i * 0.01) + noise(random));
     return y;
   };
   struct Step {
     const std::vector<float>* grid;
     std::vector<float> y;
   };
-  const Step steps[] = {{&grid1, values(1.0, 0.1)},  {&grid1, values(0.5, -0.2)},
-                        {&grid1, values(2.0, 0.0)},  {&grid2, values(0.9, 0.3)},
+  const Step steps[] = {{&grid1, values(1.0, 0.1)},
+                        {&grid1, values(0.5, -0.2)},
+                        {&grid1, values(2.0, 0.0)},
+                        {&grid2, values(0.9, 0.3)},
                         {&grid1, values(1.5, -0.1)}};
   PolynomialFit fit;
   for (const Step& step : steps) {
@@ -559,7 +568,8 @@ TEST_F(ResampleTest, PolynomialFitOfOneSetAfterAnotherGivesWhatSvdfitGives) {
     const std::vector<double> expected = svdfitCoefficients(*step.grid, step.y, 3);
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(std::memcmp(&coef[k], &expected[static_cast<size_t>(k)], sizeof coef[k]), 0)
-          << "coefficient " << k << ": " << coef[k] << " instead of " << expected[static_cast<size_t>(k)];
+          << "coefficient " << k << ": " << coef[k] << " instead of "
+          << expected[static_cast<size_t>(k)];
   }
   EXPECT_TRUE(log.lines().empty());
 }
@@ -614,9 +624,9 @@ TEST_F(ResampleTest, PolynomialResamplingRefusesCountsBelowOne) {
     std::vector<float> xq = {0, 700, 0}, yq(3, kUntouched);
     polyn<2>(data.data(), data.data(), n, xq.data(), yq.data(), 1, 1);
     for (float v : yq) EXPECT_EQ(v, kUntouched) << n;
-    expected.push_back({kSystem, "fit_grid_polyn", "3.1_60", "ERROR",
-                        kInvalidPrefix + "number of points: " + std::to_string(n) + " (at least 1 needed)",
-                        ""});
+    expected.push_back(
+        {kSystem, "fit_grid_polyn", "3.1_60", "ERROR",
+         kInvalidPrefix + "number of points: " + std::to_string(n) + " (at least 1 needed)", ""});
   }
   EXPECT_EQ(log.lines(), expected);
 }
@@ -628,6 +638,7 @@ TEST_F(ResampleTest, PolynomialResamplingRefusesMorePointsThanItsFitTakes) {
   const auto out = resample(polyn<2>, x, y, {10.5f});
   EXPECT_EQ(out[0], kUntouched);
   const std::vector<LogLine> expected = {
-      {kSystem, "fit_grid_polyn", "3.1_60", "ERROR", kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
+      {kSystem, "fit_grid_polyn", "3.1_60", "ERROR",
+       kInvalidPrefix + "number of points: 32768 (at most 32767)", ""}};
   EXPECT_EQ(log.lines(), expected);
 }

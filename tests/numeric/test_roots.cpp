@@ -1,10 +1,9 @@
-#include "numeric/roots.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "numeric/roots.h"
 #include "tests/numeric/numeric_test.h"
 
 namespace {
@@ -74,8 +73,9 @@ TEST_F(RootsTest, BisectionGivesUpAfterFortyHalvings) {
   const double r = rtbis(minusPi, 0.00001, 100.0, 1e-12, status);
   EXPECT_EQ(status, ERROR);
   EXPECT_NEAR(r, M_PI, 100.0 / std::ldexp(1.0, 40));
-  const std::vector<LogLine> expected = {
-      {kSystem, "rtbis", "5.1_61", "ERROR", kNumericalPrefix + "Too many bisections", kNumericalAction}};
+  const std::vector<LogLine> expected = {{kSystem, "rtbis", "5.1_61", "ERROR",
+                                          kNumericalPrefix + "Too many bisections",
+                                          kNumericalAction}};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -89,14 +89,14 @@ TEST_F(RootsTest, BisectionOverACallableUsesItsParameters) {
     Line line;
     double x1, x2, root;
   } cases[] = {
-      {{1.0, -2.0}, 0.0, 10.0, 2.0},    // x - 2, negative at the first end
-      {{-1.0, 2.0}, 0.0, 10.0, 2.0},    // 2 - x, positive at the first end
+      {{1.0, -2.0}, 0.0, 10.0, 2.0},  // x - 2, negative at the first end
+      {{-1.0, 2.0}, 0.0, 10.0, 2.0},  // 2 - x, positive at the first end
       {{2.0, -7.0}, 0.00001, 100.0, 3.5},
   };
   for (const auto& c : cases) {
     const Line line = c.line;
-    const double r =
-        rtbis([&line](double x) { return line.slope * x + line.offset; }, c.x1, c.x2, 1e-10, status);
+    const double r = rtbis([&line](double x) { return line.slope * x + line.offset; }, c.x1, c.x2,
+                           1e-10, status);
     EXPECT_EQ(status, SUCCESS);
     EXPECT_NEAR(r, c.root, 1e-10);
   }
@@ -153,9 +153,9 @@ TEST_F(RootsTest, BrentRootGivesUpAfterAHundredIterations) {
   const double r = zbrent(step, -1.0, 1.0, 0.0, status);
   EXPECT_EQ(status, ERROR);
   EXPECT_LT(std::fabs(r), 1e-20);
-  const std::vector<LogLine> expected = {{kSystem, "zbrent", "5.1_106", "ERROR",
-                                          kNumericalPrefix + "Maximum number of iterations exceeded",
-                                          kNumericalAction}};
+  const std::vector<LogLine> expected = {
+      {kSystem, "zbrent", "5.1_106", "ERROR",
+       kNumericalPrefix + "Maximum number of iterations exceeded", kNumericalAction}};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -181,7 +181,8 @@ TEST_F(RootsTest, BrentMinimumGivesUpAfterAHundredIterations) {
   EXPECT_EQ(fmin, parabola(xmin));
   EXPECT_GE(xmin, 0.0);
   EXPECT_LE(xmin, 3.0);
-  const std::vector<LogLine> expected = {
-      {kSystem, "brent", "5.1_109", "ERROR", kNumericalPrefix + "Too many iterations", kNumericalAction}};
+  const std::vector<LogLine> expected = {{kSystem, "brent", "5.1_109", "ERROR",
+                                          kNumericalPrefix + "Too many iterations",
+                                          kNumericalAction}};
   EXPECT_EQ(log.lines(), expected);
 }

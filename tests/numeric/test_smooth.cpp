@@ -1,9 +1,9 @@
-#include "numeric/smooth.h"
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <vector>
+#include "numeric/smooth.h"
 
 namespace {
 

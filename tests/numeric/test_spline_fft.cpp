@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <complex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "numeric/fft.h"
 #include "numeric/spline.h"
@@ -22,7 +22,8 @@ std::vector<Complex> directDft(const std::vector<Complex>& h) {
   const size_t n = h.size();
   std::vector<Complex> out(n);
   for (size_t k = 0; k < n; ++k)
-    for (size_t j = 0; j < n; ++j) out[k] += h[j] * std::polar(1.0, 2 * M_PI * double(j * k) / double(n));
+    for (size_t j = 0; j < n; ++j)
+      out[k] += h[j] * std::polar(1.0, 2 * M_PI * double(j * k) / double(n));
   return out;
 }
 
@@ -67,7 +68,8 @@ TEST_F(SplineFftTest, SplineEvaluationBetweenEqualAbscissaeLogsEveryCall) {
   EXPECT_EQ(status, ERROR);
   EXPECT_EQ(r, 77.0);
   splint(x.v, y.v, y2.v, 3, 0.25, r, status);
-  const LogLine bad = {kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
+  const LogLine bad = {
+      kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
   EXPECT_EQ(log.lines(), (std::vector<LogLine>{bad, bad}));
 }
 
@@ -86,7 +88,8 @@ TEST_F(SplineFftTest, SplineOfOnePointOrNoneStaysInsideItsVectors) {
     EXPECT_EQ(status, ERROR);
     EXPECT_EQ(r, 99.0);
   }
-  const LogLine bad = {kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
+  const LogLine bad = {
+      kSystem, "splint", "5.1_55", "ERROR", kNumericalPrefix + "Bad XA input", kNumericalAction};
   EXPECT_EQ(log.lines(), (std::vector<LogLine>{bad, bad}));
 }
 
@@ -222,8 +225,9 @@ TEST_F(SplineFftTest, ConvolutionWithAMeaninglessSignFails) {
   FunctionStatus status = INFO;
   convlv(data.v, 4, respns.v, 1, 0, ans.v, status);
   EXPECT_EQ(status, ERROR);
-  const std::vector<LogLine> expected = {
-      {kSystem, "convlv", "5.1_76", "ERROR", kNumericalPrefix + "No meaning for ISIGN", kNumericalAction}};
+  const std::vector<LogLine> expected = {{kSystem, "convlv", "5.1_76", "ERROR",
+                                          kNumericalPrefix + "No meaning for ISIGN",
+                                          kNumericalAction}};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -233,6 +237,7 @@ TEST_F(SplineFftTest, ConvolutionLongerThanItsWorkVectorCanHoldIsRefused) {
   convlv(data.v, 16384, respns.v, 1, 1, ans.v, status);
   EXPECT_EQ(status, ERROR);
   const std::vector<LogLine> expected = {
-      {kSystem, "convlv", "5.1_77", "ERROR", kInvalidPrefix + "number of points: 16384 (at most 16383)", ""}};
+      {kSystem, "convlv", "5.1_77", "ERROR",
+       kInvalidPrefix + "number of points: 16384 (at most 16383)", ""}};
   EXPECT_EQ(log.lines(), expected);
 }

@@ -1,13 +1,12 @@
-#include "numeric/svd.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "numeric/resample.h"
+#include "numeric/svd.h"
 #include "tests/numeric/numeric_test.h"
 
 namespace {
@@ -24,9 +23,17 @@ struct Fit {
   TestMatrix u, v;
   double chisq = -1.0;
   FunctionStatus status = INFO;
-  Fit(const std::vector<double>& xs, const std::vector<double>& ys, double sigma, int16_t coefficients)
-      : ndata(static_cast<int16_t>(xs.size())), ma(coefficients), x(ndata), y(ndata), sig(ndata),
-        a(ma), w(ma), u(ndata, ma), v(ma, ma) {
+  Fit(const std::vector<double>& xs, const std::vector<double>& ys, double sigma,
+      int16_t coefficients)
+      : ndata(static_cast<int16_t>(xs.size())),
+        ma(coefficients),
+        x(ndata),
+        y(ndata),
+        sig(ndata),
+        a(ma),
+        w(ma),
+        u(ndata, ma),
+        v(ma, ma) {
     for (int i = 1; i <= ndata; ++i) {
       x[i] = xs[i - 1];
       y[i] = ys[i - 1];
@@ -171,10 +178,10 @@ TEST_F(SvdTest, FewerPointsThanCoefficientsFailsAndLeavesTheResult) {
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(fit.a[j], 42.0);
   EXPECT_EQ(fit.chisq, -1.0);
   const std::vector<LogLine> expected = {
-      {kSystem, "svdcmp", "5.1_65", "ERROR", kNumericalPrefix + "You must augment A with extra zero rows",
-       kNumericalAction},
-      {kSystem, "svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
-       kNumericalAction},
+      {kSystem, "svdcmp", "5.1_65", "ERROR",
+       kNumericalPrefix + "You must augment A with extra zero rows", kNumericalAction},
+      {kSystem, "svdfit", "5.1_69", "ERROR",
+       kNumericalPrefix + "Can't compute a singular value descomposition", kNumericalAction},
   };
   EXPECT_EQ(log.lines(), expected);
 }
@@ -189,9 +196,10 @@ TEST_F(SvdTest, DecompositionThatNeverConvergesFailsTheFit) {
   EXPECT_EQ(fit.a[2], 42.0);
   const std::vector<LogLine> expected = {
       {kSystem, "svdcmp", "5.1_197", "ERROR",
-       kNumericalPrefix + "Maximum number of iterations exceeded and no convergence", kNumericalAction},
-      {kSystem, "svdfit", "5.1_69", "ERROR", kNumericalPrefix + "Can't compute a singular value descomposition",
+       kNumericalPrefix + "Maximum number of iterations exceeded and no convergence",
        kNumericalAction},
+      {kSystem, "svdfit", "5.1_69", "ERROR",
+       kNumericalPrefix + "Can't compute a singular value descomposition", kNumericalAction},
   };
   EXPECT_EQ(log.lines(), expected);
 }

@@ -27,9 +27,9 @@ inline FunctionStatus readStatic(const BuiltProduct& built, Level_1_Product* pro
 
 // Band names as the dumps print them, spelled out here rather than taken
 // from the library's table.
-inline const char* const BAND_NAMES[10] = {"BAND_1A",  "BAND_1B",       "BAND_2A",       "BAND_2B",
-                                           "BAND_3",   "BAND_4",        "BLIND_1A",      "STRAYLIGHT_1A",
-                                           "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
+inline const char* const BAND_NAMES[10] = {
+    "BAND_1A", "BAND_1B",  "BAND_2A",       "BAND_2B",       "BAND_3",
+    "BAND_4",  "BLIND_1A", "STRAYLIGHT_1A", "STRAYLIGHT_1B", "STRAYLIGHT_2A"};
 
 // "messageId description" of every log line, for comparing whole chains.
 inline std::vector<std::string> linesOf(const LogCapture& log) {

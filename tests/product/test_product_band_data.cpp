@@ -1,17 +1,17 @@
 // Band data records: the converting readers, the host-order reader and the
 // dumps.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "product/band_data.h"
-#include "tests/testsupport/be_encoder.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_files.h"
-#include "tests/testsupport/measurement_builder.h"
 #include "tests/product/product_test_util.h"
+#include "tests/testsupport/be_encoder.h"
+#include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;
 
@@ -60,8 +60,9 @@ TEST(BandData, CutAfterHeaderFailsAndKeepsTheRecord) {
   uint16_t counts[3] = {0, 0, 0};
   BDR bdr{9, 9, 9, 9};
   EXPECT_EQ(BDR__read(&bdr, f, 14, counts, 3, 1), FATAL);
-  EXPECT_EQ(linesOf(log), (std::vector<std::string>{"5.1__139 Can't read Science Data record, #read bytes: 11",
-                                                    "5.1__85 Can't read Science record from Level 1 Product"}));
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{"5.1__139 Can't read Science Data record, #read bytes: 11",
+                                      "5.1__85 Can't read Science record from Level 1 Product"}));
   EXPECT_EQ(bdr.QualityFlag, 9);
   EXPECT_EQ(bdr.CalibrationIndex, 9);
   EXPECT_EQ(bdr.KeyDataCalibrationIndex, 9);
@@ -133,7 +134,8 @@ TEST(BandData, BandReadTakesHostOrder) {
   LogCapture log;
   f = streamOf(Bytes(bytes.begin(), bytes.begin() + 9));
   EXPECT_EQ(Band__read(&band, f, 2), FATAL);
-  EXPECT_EQ(linesOf(log), std::vector<std::string>{"4.2__2495 Can't read Band data record, #read bytes: 9"});
+  EXPECT_EQ(linesOf(log),
+            std::vector<std::string>{"4.2__2495 Can't read Band data record, #read bytes: 9"});
   fclose(f);
 }
 

@@ -1,8 +1,8 @@
 // The test builder itself: its bytes checked against hand-encoded values, the
 // file structure it computes, and its damage tools.
-#include <gtest/gtest.h>
-
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "tests/testsupport/product_builder.h"
 
@@ -11,7 +11,9 @@ namespace {
 
 namespace L = layout;
 
-Bytes slice(const BuiltProduct& p, size_t at, size_t n) { return Bytes(p.bytes.begin() + at, p.bytes.begin() + at + n); }
+Bytes slice(const BuiltProduct& p, size_t at, size_t n) {
+  return Bytes(p.bytes.begin() + at, p.bytes.begin() + at + n);
+}
 
 TEST(ProductBuilder, WritesBigEndianFieldsAtTheirOffsets) {
   BuiltProduct p = buildProduct(smallProduct());
@@ -23,7 +25,8 @@ TEST(ProductBuilder, WritesBigEndianFieldsAtTheirOffsets) {
   EXPECT_EQ(p.bytes.size(), 134u + 292u + 148820u);
   EXPECT_EQ(p.at.end, p.bytes.size());
   EXPECT_EQ(slice(p, 0, 5), (Bytes{'T', 'Y', 'S', 'K', 'V'}));
-  EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_HEADER), 6), (Bytes{0x00, 0x01, 0x00, 0x00, 0x01, 0x24}));
+  EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_HEADER), 6),
+            (Bytes{0x00, 0x01, 0x00, 0x00, 0x01, 0x24}));
   EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_FCD), 6), (Bytes{0x00, 0x01, 0x00, 0x02, 0x45, 0x54}));
   EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_PCD), 6), (Bytes{0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(slice(p, 134, 2), (Bytes{0x00, 0x02}));
@@ -33,7 +36,8 @@ TEST(ProductBuilder, WritesBigEndianFieldsAtTheirOffsets) {
   EXPECT_EQ(slice(p, p.at.timeCor + 16, 4), (Bytes{0x00, 0x3B, 0x9A, 0xCA}));
   // First conversion factor 1.5f = 0x3FC00000; ATT[0] = 0.125 = 0x3FC0000000000000.
   EXPECT_EQ(slice(p, p.at.engConversion, 4), (Bytes{0x3F, 0xC0, 0x00, 0x00}));
-  EXPECT_EQ(slice(p, p.at.propagator + L::PROPAGATOR_ATT, 8), (Bytes{0x3F, 0xC0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(slice(p, p.at.propagator + L::PROPAGATOR_ATT, 8),
+            (Bytes{0x3F, 0xC0, 0, 0, 0, 0, 0, 0}));
   // IATT -7 = 0xFFFFFFF9.
   EXPECT_EQ(slice(p, p.at.propagator + 84, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xF9}));
   EXPECT_EQ(slice(p, p.at.fcd, 2), (Bytes{0x01, 0x06}));
@@ -57,7 +61,8 @@ TEST(ProductBuilder, CountsAndSizesTheRegionsItWrites) {
   BuiltProduct p = buildProduct(d);
   EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_PCD), 6), (Bytes{0x00, 0x02, 0x00, 0x00, 0x00, 0x0A}));
   EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_MCD), 6), (Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0x07}));
-  EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_BAND0 + 3), 6), (Bytes{0x00, 0x03, 0x00, 0x00, 0x00, 0x05}));
+  EXPECT_EQ(slice(p, L::fsr1CountPos(L::FSR1_BAND0 + 3), 6),
+            (Bytes{0x00, 0x03, 0x00, 0x00, 0x00, 0x05}));
   EXPECT_EQ(p.at.pcd, p.at.fcd + p.at.fcdSize);
   EXPECT_EQ(p.at.scd, p.at.pcd + 20);
   EXPECT_EQ(p.at.mcd, p.at.scd);
@@ -74,8 +79,8 @@ TEST(ProductBuilder, DamagesAProduct) {
   p.setF32(106, -2.0f);
   p.setF64(110, 1.0);
   p.setText(118, "AB");
-  EXPECT_EQ(slice(p, 100, 20), (Bytes{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xC0, 0x00, 0x00, 0x00, 0x3F, 0xF0, 0, 0,
-                                      0, 0, 0, 0, 'A', 'B'}));
+  EXPECT_EQ(slice(p, 100, 20), (Bytes{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xC0, 0x00, 0x00, 0x00,
+                                      0x3F, 0xF0, 0,    0,    0,    0,    0,    0,    'A',  'B'}));
   p.truncate(135);
   EXPECT_EQ(p.bytes.size(), 135u);
   EXPECT_THROW(p.setI16(134, 1), std::out_of_range);

@@ -1,13 +1,13 @@
 // The fixed calibration dump of the small product, against lines derived by
 // hand from the values the builder wrote.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/product/product_test_util.h"
+#include <gtest/gtest.h>
+
 #include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
 
 namespace skarv_test {
 namespace {
@@ -39,7 +39,8 @@ class FixedCalibrationDump : public ::testing::Test {
     ASSERT_NE(it, lines.end()) << title;
     size_t at = it - lines.begin();
     ASSERT_LE(at + block.size() + 1, lines.size() + 1);
-    for (size_t i = 0; i < block.size(); ++i) EXPECT_EQ(lines[at + 1 + i], block[i]) << title << " + " << i + 1;
+    for (size_t i = 0; i < block.size(); ++i)
+      EXPECT_EQ(lines[at + 1 + i], block[i]) << title << " + " << i + 1;
   }
   LogCapture log;
 };
@@ -88,43 +89,64 @@ TEST_F(FixedCalibrationDump, HeadBlocksInFull) {
 
 TEST_F(FixedCalibrationDump, SmallRecordsInFull) {
   std::vector<std::string> lines = dump(smallProduct());
-  expectBlock(lines, "BSDF Function",
-              {"0.500000 -1.250000 2.000000",
-               "\t0.125000\t0.250000\t0.375000\t0.500000\t0.625000\t0.750000\t0.875000\t1.000000", ""});
-  expectBlock(lines, "Straylight Characteristic (Channel 1 2 3 4)",
-              {"Uniform Level\t0.500000 \t0.250000 \t0.000000 \t1.000000 ", "Symmetry 0\t1\t101\t201\t301",
-               "Symmetry 1\t11\t111\t211\t311", "Centre 0\t200\t210\t220\t230", "Centre 1\t201\t211\t221\t231",
-               "Defocusing 0\t0.000000\t0.500000\t1.000000\t1.500000",
-               "Defocusing 1\t1.000000\t1.500000\t2.000000\t2.500000", "Energy 0\t1.250000\t2.250000\t3.250000\t4.250000",
-               "Energy 1\t1.750000\t2.750000\t3.750000\t4.750000", "TriangleConvolutionWidth  7", ""});
+  expectBlock(
+      lines, "BSDF Function",
+      {"0.500000 -1.250000 2.000000",
+       "\t0.125000\t0.250000\t0.375000\t0.500000\t0.625000\t0.750000\t0.875000\t1.000000", ""});
+  expectBlock(
+      lines, "Straylight Characteristic (Channel 1 2 3 4)",
+      {"Uniform Level\t0.500000 \t0.250000 \t0.000000 \t1.000000 ", "Symmetry 0\t1\t101\t201\t301",
+       "Symmetry 1\t11\t111\t211\t311", "Centre 0\t200\t210\t220\t230",
+       "Centre 1\t201\t211\t221\t231", "Defocusing 0\t0.000000\t0.500000\t1.000000\t1.500000",
+       "Defocusing 1\t1.000000\t1.500000\t2.000000\t2.500000",
+       "Energy 0\t1.250000\t2.250000\t3.250000\t4.250000",
+       "Energy 1\t1.750000\t2.750000\t3.750000\t4.750000", "TriangleConvolutionWidth  7", ""});
   expectBlock(lines, "FPA Parameter",
-              {"Index\tScaleFactor", "    0\t1.500000", "    1\t3.000000", "    2\t4.500000", "    3\t6.000000",
-               "    4\t7.500000", "", "CoefficientsUsed 9", "Index\tFilterCoefficient", "    0\t0.000000",
-               "    1\t0.062500"});
-  expectBlock(lines, "   99\t6.187500", {"", "", "Number of Leakage (Nleak) 3", "", "Leakage Parameter 0"});
+              {"Index\tScaleFactor", "    0\t1.500000", "    1\t3.000000", "    2\t4.500000",
+               "    3\t6.000000", "    4\t7.500000", "", "CoefficientsUsed 9",
+               "Index\tFilterCoefficient", "    0\t0.000000", "    1\t0.062500"});
+  expectBlock(lines, "   99\t6.187500",
+              {"", "", "Number of Leakage (Nleak) 3", "", "Leakage Parameter 0"});
   expectBlock(lines, "Leakage Parameter 2",
-              {"Array Noise 12.000000", "PMD Offset 102.000000 202.000000 302.000000 ", "PMD Noise: 2.500000",
-               "Dark Current", "   0\t20000.000000\t20512.000000\t21024.000000\t21536.000000"});
+              {"Array Noise 12.000000", "PMD Offset 102.000000 202.000000 302.000000 ",
+               "PMD Noise: 2.500000", "Dark Current",
+               "   0\t20000.000000\t20512.000000\t21024.000000\t21536.000000"});
   expectBlock(lines, "Pixel-to-Pixel Gain", {"   0\t1.000000\t1.250000\t1.500000\t1.750000"});
   expectBlock(lines, "Number of Hot Pixel (Nhot) 2",
-              {"", "\tRecord\tArray\tPixel", "\t1\t2\t3", "\t-4\t5\t1023", "", "Number of Spectral Paramater (Nspec) 2",
-               "", "Spectral Parameter 0", "\t2.400000e+02\t4.000000e+02\t5.600000e+02\t7.200000e+02",
+              {"",
+               "\tRecord\tArray\tPixel",
+               "\t1\t2\t3",
+               "\t-4\t5\t1023",
+               "",
+               "Number of Spectral Paramater (Nspec) 2",
+               "",
+               "Spectral Parameter 0",
+               "\t2.400000e+02\t4.000000e+02\t5.600000e+02\t7.200000e+02",
                "\t1.100000e-01\t1.100000e-01\t1.100000e-01\t1.100000e-01",
                "\t1.000000e-06\t1.000000e-06\t1.000000e-06\t1.000000e-06",
                "\t0.000000e+00\t0.000000e+00\t0.000000e+00\t0.000000e+00",
-               "\t0.000000e+00\t0.000000e+00\t0.000000e+00\t0.000000e+00", "Spectral Error",
-               "\t0.250000\t0.500000\t0.750000\t1.000000", "", "Spectral Parameter 1",
+               "\t0.000000e+00\t0.000000e+00\t0.000000e+00\t0.000000e+00",
+               "Spectral Error",
+               "\t0.250000\t0.500000\t0.750000\t1.000000",
+               "",
+               "Spectral Parameter 1",
                "\t4.000000e+02\t1.000000e+00\t2.500000e+02\t6.000000e+02",
                "\t1.000000e-01\t5.000000e-01\t1.250000e-01\t2.000000e-01",
                "\t0.000000e+00\t2.500000e-01\t0.000000e+00\t-1.000000e-05",
                "\t0.000000e+00\t1.250000e-01\t0.000000e+00\t2.000000e-09",
-               "\t0.000000e+00\t6.250000e-02\t0.000000e+00\t-3.000000e-13", "Spectral Error",
-               "\t0.500000\t1.000000\t1.500000\t2.000000", "", "Spectral Calibration Index 0", "", "Instrument Response",
+               "\t0.000000e+00\t6.250000e-02\t0.000000e+00\t-3.000000e-13",
+               "Spectral Error",
+               "\t0.500000\t1.000000\t1.500000\t2.000000",
+               "",
+               "Spectral Calibration Index 0",
+               "",
+               "Instrument Response",
                "   0\t2000.000000\t2256.000000\t2512.000000\t2768.000000"});
   expectBlock(lines, "Sun Mean PMD (Wavelength  Value)",
               {"\t320.500000\t11.500000", "\t450.250000\t12.500000", "\t800.000000\t13.500000", "",
-               "Sun Mean Reference Spectrum Date", "01-JAN-2000 01:00:00.000", "", "Number of Angles (Nang) 2", "",
-               "Pre-flight Calibration 0", "Index |\tEta Omega |\tRadiance Response", "     0\t0.000000\t5000.000000",
+               "Sun Mean Reference Spectrum Date", "01-JAN-2000 01:00:00.000", "",
+               "Number of Angles (Nang) 2", "", "Pre-flight Calibration 0",
+               "Index |\tEta Omega |\tRadiance Response", "     0\t0.000000\t5000.000000",
                "     1\t0.001953\t5000.500000"});
 }
 
@@ -135,7 +157,8 @@ TEST_F(FixedCalibrationDump, CountsOfTheRest) {
   EXPECT_EQ(lines.size(), 10480u);
   // Eight per-pixel tables of 1024 rows (key-data error, three dark currents,
   // gain, three intensity arrays), two key-data sets of 1024 rows.
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("1023\t", 0) == 0; }),
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("1023\t", 0) == 0; }),
             8);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Index |\tEta Omega |\tRadiance Response"), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Dark Current"), 3);
@@ -146,7 +169,8 @@ TEST_F(FixedCalibrationDump, CountsOfTheRest) {
 TEST_F(FixedCalibrationDump, NoHotPixelsGiveNoHeading) {
   ProductDesc d = smallProduct();
   d.fcd.hotPixels.clear();
-  expectBlock(dump(d), "Number of Hot Pixel (Nhot) 0", {"", "", "Number of Spectral Paramater (Nspec) 2"});
+  expectBlock(dump(d), "Number of Hot Pixel (Nhot) 0",
+              {"", "", "Number of Spectral Paramater (Nspec) 2"});
 }
 
 struct FlagCase {
@@ -157,11 +181,13 @@ struct FlagCase {
 TEST_F(FixedCalibrationDump, DetectorStates) {
   const FlagCase cases[] = {
       {0x0000,
-       {"Channel 1         ok", "Channel 2         ok", "Channel 3         ok", "Channel 4         ok",
-        "PMD 1             ok", "PMD 2             ok", "PMD 3             ok"}},
+       {"Channel 1         ok", "Channel 2         ok", "Channel 3         ok",
+        "Channel 4         ok", "PMD 1             ok", "PMD 2             ok",
+        "PMD 3             ok"}},
       {0x07E4,
-       {"Channel 1         ok", "Channel 2       dead", "Channel 3 dead pixel", "Channel 4  undefined",
-        "PMD 1           dead", "PMD 2           dead", "PMD 3           dead"}},
+       {"Channel 1         ok", "Channel 2       dead", "Channel 3 dead pixel",
+        "Channel 4  undefined", "PMD 1           dead", "PMD 2           dead",
+        "PMD 3           dead"}},
   };
   for (const FlagCase& c : cases) {
     ProductDesc d = smallProduct();

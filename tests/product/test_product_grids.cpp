@@ -1,13 +1,13 @@
 // Wavelength polynomials and grids, checked against the polynomial evaluated
 // by hand.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "product/grids.h"
-#include "tests/product/product_test_util.h"
 #include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
 
 namespace skarv_test {
 namespace {
@@ -49,7 +49,7 @@ class GridsOfTheSmallProduct : public ::testing::Test {
 TEST_F(GridsOfTheSmallProduct, MatchThePolynomialByHand) {
   read(smallProduct());
   ASSERT_EQ(grids.count, 2);
-  EXPECT_EQ(Grids__row(&grids, 0, 0)[0], 240.0f);                 // a0 exactly
+  EXPECT_EQ(Grids__row(&grids, 0, 0)[0], 240.0f);                        // a0 exactly
   EXPECT_EQ(Grids__row(&grids, 0, 0)[100], static_cast<float>(251.01));  // 240 + 11 + 0.01
   EXPECT_EQ(Grids__row(&grids, 0, 3)[100], static_cast<float>(731.01));  // 720 + 11 + 0.01
   EXPECT_EQ(Grids__row(&grids, 0, 2)[1000], 671.0f);                     // 560 + 110 + 1
@@ -61,8 +61,9 @@ TEST_F(GridsOfTheSmallProduct, MatchThePolynomialByHand) {
   EXPECT_EQ(Grids__row(&grids, 1, 3)[1000], static_cast<float>(791.7));  // 600 + 200 - 10 + 2 - 0.3
   // Evaluated in double and rounded once: the same sums taken in float end
   // one float higher at these pixels (240.33002, 619.90204).
-  EXPECT_EQ(Grids__row(&grids, 0, 0)[3], static_cast<float>(240.330009));   // 240 + 0.33 + 0.000009
-  EXPECT_EQ(Grids__row(&grids, 1, 3)[100], static_cast<float>(619.90197));  // 600 + 20 - 0.1 + 0.002 - 0.00003
+  EXPECT_EQ(Grids__row(&grids, 0, 0)[3], static_cast<float>(240.330009));  // 240 + 0.33 + 0.000009
+  EXPECT_EQ(Grids__row(&grids, 1, 3)[100],
+            static_cast<float>(619.90197));  // 600 + 20 - 0.1 + 0.002 - 0.00003
   // Grid 1 belongs to set 1, whatever the index of the fixed data says.
   EXPECT_NE(Grids__row(&grids, 0, 0)[1023], Grids__row(&grids, 1, 0)[1023]);
   EXPECT_TRUE(log.lines().empty());
@@ -79,7 +80,8 @@ TEST_F(GridsOfTheSmallProduct, PixelsOutsideEveryBandHoldWavelengthsToo) {
   for (int set = 0; set < 2; ++set)
     for (int c = 0; c < 4; ++c) {
       const float* row = Grids__row(&grids, set, c);
-      for (int p = 1; p < 1024; ++p) ASSERT_LT(row[p - 1], row[p]) << "set " << set << " channel " << c << " pixel " << p;
+      for (int p = 1; p < 1024; ++p)
+        ASSERT_LT(row[p - 1], row[p]) << "set " << set << " channel " << c << " pixel " << p;
     }
 }
 

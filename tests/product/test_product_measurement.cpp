@@ -1,18 +1,18 @@
 // Measurement calibration records: round trips from builder products, the
 // byte-count failure chains of truncated records, the time-reading callbacks
 // and the record dumps.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "product/level_1_product.h"
 #include "product/measurement.h"
 #include "support/text.h"
 #include "tests/common/log_capture.h"
-#include "tests/testsupport/measurement_builder.h"
 #include "tests/product/product_test_util.h"
+#include "tests/testsupport/measurement_builder.h"
 
 using namespace skarv_test;
 
@@ -222,48 +222,85 @@ TEST_P(TruncatedRecord, LogsTheChainAndFails) {
   std::vector<std::string> want = c.lines;
   const long long pos = static_cast<long long>(start);
   want.push_back(c.earth ? strfmt("5.2__113 Can't read the PCD of the given FilePos %lld from the "
-                                  "Level 1 Product", pos)
+                                  "Level 1 Product",
+                                  pos)
                          : strfmt("5.2__83 Can't read the SMCD of the given FilePos %lld from the "
-                                  "Level 1 Product", pos));
+                                  "Level 1 Product",
+                                  pos));
   EXPECT_EQ(linesOf(log), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, TruncatedRecord,
     ::testing::Values(
-        Cut{"PcdTime", true, 4,
-            {"5.1__994 Can't read UTC Time, #read bytes: 4", "5.1__243 Can't read Geolocation UTC time",
+        Cut{"PcdTime",
+            true,
+            4,
+            {"5.1__994 Can't read UTC Time, #read bytes: 4",
+             "5.1__243 Can't read Geolocation UTC time",
              "5.2__638 Can't read PCD, Geolocation entry, #read bytes: 0"}},
-        Cut{"PcdGeolocation", true, 100,
+        Cut{"PcdGeolocation",
+            true,
+            100,
             {"5.1__337 Can't read Geolocation information, #read bytes: 100",
              "5.2__638 Can't read PCD, Geolocation entry, #read bytes: 0"}},
-        Cut{"PcdFactors", true, 157,
+        Cut{"PcdFactors",
+            true,
+            157,
             {"5.2__655 Can't read PCD, Dark Current & Noice Correction Factor, #read bytes: 4"}},
-        Cut{"PcdSpectralIndex", true, 162,
+        Cut{"PcdSpectralIndex",
+            true,
+            162,
             {"5.2__670 Can't read PCD, Index to Spectral Calibration Parameter, #read bytes: 1"}},
-        Cut{"PcdLeakageIndex", true, 164,
+        Cut{"PcdLeakageIndex",
+            true,
+            164,
             {"5.2__685 Can't read PCD, Index to Pol. Sens. Calibration Parameter, #read bytes: 1"}},
-        Cut{"PcdPolarization", true, 200,
+        Cut{"PcdPolarization",
+            true,
+            200,
             {"5.3__2208 Can't read Polarization Parameter, #read bytes: 35",
              "5.2__699 Can't read PCD, Polarization Parameter, #read bytes: 2"}},
-        Cut{"PcdMph", true, 265 + 20,
-            {"4.2__2589 Can't read xCD, MPH_L1, #read bytes: 20", "5.2__715 Can't read PCD, xCD, #read bytes: 0"}},
-        Cut{"PcdSph", true, 265 + 40,
-            {"4.2__2608 Can't read xCD, SPH_L1, #read bytes: 6", "5.2__715 Can't read PCD, xCD, #read bytes: 34"}},
-        Cut{"PcdAuxiliary", true, 265 + 56 + 100,
+        Cut{"PcdMph",
+            true,
+            265 + 20,
+            {"4.2__2589 Can't read xCD, MPH_L1, #read bytes: 20",
+             "5.2__715 Can't read PCD, xCD, #read bytes: 0"}},
+        Cut{"PcdSph",
+            true,
+            265 + 40,
+            {"4.2__2608 Can't read xCD, SPH_L1, #read bytes: 6",
+             "5.2__715 Can't read PCD, xCD, #read bytes: 34"}},
+        Cut{"PcdAuxiliary",
+            true,
+            265 + 56 + 100,
             {"4.2__2629 Can't read xCD, Auxiliary Data, #read bytes: 100",
              "5.2__715 Can't read PCD, xCD, #read bytes: 56"}},
-        Cut{"PcdScienceIndex", true, 265 + 452 + 5,
+        Cut{"PcdScienceIndex",
+            true,
+            265 + 452 + 5,
             {"4.2__2654 Can't read xCD, science data index , #read bytes: 5",
              "5.2__715 Can't read PCD, xCD, #read bytes: 452"}},
-        Cut{"SmcdTime", false, 3,
-            {"5.1__994 Can't read UTC Time, #read bytes: 3", "5.2__272 Can't read SMCD UTC time, #read bytes: 0"}},
-        Cut{"SmcdAngles", false, 18, {"5.2__297 Can't read SMCD, Sun/Moon angles, #read bytes: 10"}},
-        Cut{"SmcdFactors", false, 32,
+        Cut{"SmcdTime",
+            false,
+            3,
+            {"5.1__994 Can't read UTC Time, #read bytes: 3",
+             "5.2__272 Can't read SMCD UTC time, #read bytes: 0"}},
+        Cut{"SmcdAngles",
+            false,
+            18,
+            {"5.2__297 Can't read SMCD, Sun/Moon angles, #read bytes: 10"}},
+        Cut{"SmcdFactors",
+            false,
+            32,
             {"5.2__315 Can't read SMCD, Dark Current & Noice Correction Factor, #read bytes: 4"}},
-        Cut{"SmcdIndices", false, 39,
+        Cut{"SmcdIndices",
+            false,
+            39,
             {"5.2__333 Can't read SMCD, Index to leakage calibration parameter, #read bytes: 3"}},
-        Cut{"SmcdAuxiliary", false, 40 + 56 + 2,
+        Cut{"SmcdAuxiliary",
+            false,
+            40 + 56 + 2,
             {"4.2__2629 Can't read xCD, Auxiliary Data, #read bytes: 2",
              "5.2__349 Can't read SMCD, xCD, #read bytes: 56"}}),
     [](const ::testing::TestParamInfo<Cut>& info) { return std::string(info.param.name); });
@@ -288,11 +325,12 @@ TEST(MeasurementRecord, PositionsOutsideTheProductFailInTheCallbacks) {
     LogCapture log;
     const off_t far = static_cast<off_t>(5) << 30;
     EXPECT_EQ(PCD__ReadTime(s.f, far, 737, &utc, nullptr, 1), FATAL);
-    EXPECT_EQ(linesOf(log),
-              (std::vector<std::string>{
-                  "5.1__994 Can't read UTC Time, #read bytes: 0", "5.1__243 Can't read Geolocation UTC time",
-                  "5.2__638 Can't read PCD, Geolocation entry, #read bytes: 0",
-                  "5.2__113 Can't read the PCD of the given FilePos 5368709120 from the Level 1 Product"}));
+    EXPECT_EQ(linesOf(log), (std::vector<std::string>{
+                                "5.1__994 Can't read UTC Time, #read bytes: 0",
+                                "5.1__243 Can't read Geolocation UTC time",
+                                "5.2__638 Can't read PCD, Geolocation entry, #read bytes: 0",
+                                "5.2__113 Can't read the PCD of the given FilePos 5368709120 from "
+                                "the Level 1 Product"}));
   }
   EXPECT_EQ(utc.days, 7u);
   EXPECT_EQ(utc.milliseconds, 8u);
@@ -301,8 +339,10 @@ TEST(MeasurementRecord, PositionsOutsideTheProductFailInTheCallbacks) {
 TEST(MeasurementDump, GeolocationLines) {
   Built b;
   const PCD pcd = readPcd(b, 1);
-  std::string want = "Geolocation\nUTC Days : 19372, Msecs: 36001500, ASCII: 15-JAN-2003 10:00:01.500\n";
-  const char* names[4] = {"NorthSunAngle", "NorthLoS_Angle", "SpacecraftSunAngle", "SpacecraftLoS_Angle"};
+  std::string want =
+      "Geolocation\nUTC Days : 19372, Msecs: 36001500, ASCII: 15-JAN-2003 10:00:01.500\n";
+  const char* names[4] = {"NorthSunAngle", "NorthLoS_Angle", "SpacecraftSunAngle",
+                          "SpacecraftLoS_Angle"};
   for (int set = 0; set < 4; ++set)
     for (int p = 0; p < 3; ++p)
       want += strfmt("%s Azimuth: %d.000000, Zenith : %d.000000\n", names[set], 100 + 10 * set + p,
@@ -326,8 +366,10 @@ TEST(MeasurementDump, PcdShortAndFull) {
   for (int k = 0; k < 8; ++k)
     pol += strfmt("%5d\t%d.000000\t%s\t0.062500\n", k, 300 + 50 * k, coefficient[k]);
   pol += "Polarisation Plane Angle (Chi) 45.000000\n";
-  std::string tail = "Spectral Calibration Index 1\nLeakage Parameter Index    2\nScience Data Index\n";
-  for (int band = 0; band < 10; ++band) tail += strfmt("%s\t%d\n", BAND_NAMES[band], band == 7 ? -1 : 1);
+  std::string tail =
+      "Spectral Calibration Index 1\nLeakage Parameter Index    2\nScience Data Index\n";
+  for (int band = 0; band < 10; ++band)
+    tail += strfmt("%s\t%d\n", BAND_NAMES[band], band == 7 ? -1 : 1);
   tail += "\n";
   const std::string head = "Dark Current & Noise Correction Factor\n1.000000 0.500000\n\n";
   EXPECT_EQ(textOf([&](FILE* f) { PCD__show(&pcd, f, 0); }), head + pol + "\n" + tail);
@@ -336,9 +378,11 @@ TEST(MeasurementDump, PcdShortAndFull) {
   const std::string geo = textOf([&](FILE* f) { GeolocationC__show(&pcd.GeolocationC, f); });
   EXPECT_EQ(full.rfind(geo + "\n" + head + pol + "\n", 0), 0u);
   // Raw bytes as signed numbers, auxiliary words as unsigned ones.
-  EXPECT_NE(full.find("MPH_L1_SIZE 34\ni:   0 -1   1   2   3   4   5   6   7   8   9 \ni:  10 10  11 "),
+  EXPECT_NE(
+      full.find("MPH_L1_SIZE 34\ni:   0 -1   1   2   3   4   5   6   7   8   9 \ni:  10 10  11 "),
+      std::string::npos);
+  EXPECT_NE(full.find("\ni:  30 30  31  32  33 \n\nSPH_L1_SIZE 22\ni:   0100 101 "),
             std::string::npos);
-  EXPECT_NE(full.find("\ni:  30 30  31  32  33 \n\nSPH_L1_SIZE 22\ni:   0100 101 "), std::string::npos);
   EXPECT_NE(full.find("\ni:  20120 121 \n\nAUXILIARY_DATA_SIZE 198\n"
                       "i:   065535 65535     1     0 65535     0 65535 65535 65535 65535 \n"
                       "i:  10 1000  2000  3000     0  1010  2010  3010     0  1020  2020 \n"),
@@ -368,7 +412,8 @@ TEST(MeasurementDump, SmcdLines) {
   // Reference values far outside 16 bits are clipped in the whole-number
   // form rather than converted without a defined result.
   smcd.MeanSunReference = 1.0e10f;
-  EXPECT_NE(textOf([&](FILE* f) { SMCD__show(&smcd, f, 0); }).find("flag  32767\n"), std::string::npos);
+  EXPECT_NE(textOf([&](FILE* f) { SMCD__show(&smcd, f, 0); }).find("flag  32767\n"),
+            std::string::npos);
 }
 
 // The sample's measurements on the small product: the layout of sampleProduct

@@ -1,11 +1,11 @@
 // Auxiliary data decoding, the per-measurement parameter record with its dump,
 // and the time-gap test.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "product/auxiliary.h"
 #include "product/pixel_par.h"
@@ -200,13 +200,15 @@ TEST(PixelPar, HighestPmdEntryPointThroughTheWholeChain) {
   ASSERT_EQ(readStatic(built, product.get()), SUCCESS);
   FILE* f = built.openStream();
   PixelPar p;
-  ASSERT_EQ(PixelPar__Get(f, static_cast<off_t>(built.at.pcd + PCD_RECORD_SIZE), 737, &product->SPH1, 0, 1, &p, 1),
+  ASSERT_EQ(PixelPar__Get(f, static_cast<off_t>(built.at.pcd + PCD_RECORD_SIZE), 737,
+                          &product->SPH1, 0, 1, &p, 1),
             SUCCESS);
   fclose(f);
   const AuxiliaryParameter& a = p.AuxiliaryParameter;
   EXPECT_EQ(a.SubsetCounter, 1);
   for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.PMD[k][i], 1000.0f * (k + 1) + 10.0f * i) << k << " " << i;
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(a.PMD[k][i], 1000.0f * (k + 1) + 10.0f * i) << k << " " << i;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(a.Peltier[i], 2000 + i);
   EXPECT_EQ(a.AverageMode, 1);
   EXPECT_EQ(a.IntegrationStatus.Channel4, 0);
@@ -235,8 +237,9 @@ TEST(PixelPar, MoonFractionKeptBitForBit) {
   EXPECT_EQ(std::bit_cast<uint32_t>(p.IlluminatedFraction), std::bit_cast<uint32_t>(0.75f));
   EXPECT_EQ(p.SecondZenith, 20.0f);
   EXPECT_EQ(p.UTC.milliseconds, SAMPLE_MOON_START_MS);
-  EXPECT_NE(textOf([&](FILE* f) { PixelPar__show(&p, f, 2, 0); }).find("IlluminatedFraction 0.750000\n"),
-            std::string::npos);
+  EXPECT_NE(
+      textOf([&](FILE* f) { PixelPar__show(&p, f, 2, 0); }).find("IlluminatedFraction 0.750000\n"),
+      std::string::npos);
 }
 
 TEST(PixelPar, IllegalTypeReadsNothing) {
@@ -279,7 +282,8 @@ TEST(PixelParDump, SunRecord) {
   for (int band = 0; band < 10; ++band) indices += strfmt("%s\t2\n", BAND_NAMES[band]);
   const std::string body =
       "Dark Current & Noise Correction Factor\n1.000000 0.500000\n\n"
-      "Spectral Calibration Index 0\nLeakage Parameter Index    0\n" + indices + "\n" +
+      "Spectral Calibration Index 0\nLeakage Parameter Index    0\n" +
+      indices + "\n" +
       "Sun angles Zenith, Azimuth 60.000000 30.000000\n"
       "BSDF angles Zenith, Azimuth 45.000000 10.000000\n"
       "used in sun reference spectrum\n";
@@ -288,7 +292,9 @@ TEST(PixelParDump, SunRecord) {
   EXPECT_EQ(textOf([&](FILE* f) { PixelPar__show(&p, f, 1, 1); }),
             "Measurement Pixel     0  Date 15-JAN-2003 09:00:00.000  19372  32400000\n" + body);
   const PixelPar q = b.get(1, 2);
-  EXPECT_NE(textOf([&](FILE* f) { PixelPar__show(&q, f, 1, 0); }).find("\nnot used in sun reference spectrum\n"),
+  EXPECT_NE(textOf([&](FILE* f) {
+              PixelPar__show(&q, f, 1, 0);
+            }).find("\nnot used in sun reference spectrum\n"),
             std::string::npos);
 }
 
@@ -326,7 +332,8 @@ TEST(CheckGap, EarlierAndCurrentTimes) {
       {"", "01-JAN-2000 00:00:08.490", ERROR},
       {"01-JAN-2000 00:00:10.000", "", ERROR},
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckGap(c.earlier, c.current), c.want) << c.earlier << " / " << c.current;
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckGap(c.earlier, c.current), c.want) << c.earlier << " / " << c.current;
 }
 
 TEST(CheckGap, EmptyTextConvertsNothing) {

@@ -2,12 +2,12 @@
 // bytes counted, a short field or a failed sub-record failing the cursor for
 // good, the fields kept as the file holds them, and the reader's line when a
 // record is not complete.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "product/read_cursor.h"
 #include "tests/common/log_capture.h"
@@ -155,6 +155,6 @@ TEST(ReadCursor, IncompleteRecordWritesTheReadersLineWithTheCount) {
   cursor.read(tail);
   EXPECT_FALSE(cursor.complete(8, site, "1.2__4", "Record, whole"));
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0],
-            (LogLine{"LEVEL_0_TO_1", "Rec", "1.2__4", "FATAL", "Can't read Record, whole, #read bytes: 5", ""}));
+  EXPECT_EQ(log.lines()[0], (LogLine{"LEVEL_0_TO_1", "Rec", "1.2__4", "FATAL",
+                                     "Can't read Record, whole, #read bytes: 5", ""}));
 }

@@ -1,14 +1,14 @@
 // Identification and file-structure operations, region positions, the
 // key-data error accessor and the binary writers.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/product/product_test_util.h"
+#include <gtest/gtest.h>
+
 #include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
 
 namespace skarv_test {
 namespace {
@@ -18,7 +18,16 @@ namespace L = layout;
 TEST(PirGenerate, FillsThePositions) {
   char pir[38];
   EXPECT_EQ(PIR__generate(pir, 42, "ABCDE", "0123456789abcdefXYZ"), SUCCESS);
-  EXPECT_EQ(std::string(pir, 38), "TYSKV" "00042" "0001" "01" "ABCDE" " " "L1" "23456789" "abcdef");
+  EXPECT_EQ(std::string(pir, 38),
+            "TYSKV"
+            "00042"
+            "0001"
+            "01"
+            "ABCDE"
+            " "
+            "L1"
+            "23456789"
+            "abcdef");
 }
 
 TEST(PirGenerate, NumberTooWideIsFatalAndKeepsFiveDigits) {
@@ -30,9 +39,27 @@ TEST(PirGenerate, NumberTooWideIsFatalAndKeepsFiveDigits) {
 TEST(PirGenerate, ShortTextsLeaveBlanks) {
   char pir[38];
   EXPECT_EQ(PIR__generate(pir, 7, "AB", "0123"), SUCCESS);
-  EXPECT_EQ(std::string(pir, 38), "TYSKV" "00007" "0001" "01" "AB   " " " "L1" "23      " "      ");
+  EXPECT_EQ(std::string(pir, 38),
+            "TYSKV"
+            "00007"
+            "0001"
+            "01"
+            "AB   "
+            " "
+            "L1"
+            "23      "
+            "      ");
   EXPECT_EQ(PIR__generate(pir, 7, "", "0"), SUCCESS);
-  EXPECT_EQ(std::string(pir, 38), "TYSKV" "00007" "0001" "0 " "     " " " "L1" "        " "      ");
+  EXPECT_EQ(std::string(pir, 38),
+            "TYSKV"
+            "00007"
+            "0001"
+            "0 "
+            "     "
+            " "
+            "L1"
+            "        "
+            "      ");
 }
 
 TEST(PirShow, TenCharactersToALine) {
@@ -162,7 +189,8 @@ TEST(FileStructure, ShowListsEveryPair) {
   EXPECT_NE(text.find("Spare_Size     : 1000000\n"), std::string::npos);
   EXPECT_NE(text.find("Band:   5, NoOfBDR_Rec:     5, BDR_Rec_Size:   105\n"), std::string::npos);
   EXPECT_NE(text.find("Blind:   6, NoOfBlindRec:     6, BDR_Rec_Size:   106\n"), std::string::npos);
-  EXPECT_NE(text.find("Stray.:   9, NoOfStraylightRec:     9, BDR_Rec_Size:   109\n"), std::string::npos);
+  EXPECT_NE(text.find("Stray.:   9, NoOfStraylightRec:     9, BDR_Rec_Size:   109\n"),
+            std::string::npos);
 }
 
 TEST(KeyDataErrorGet, HalvesAndPerPixelKind) {
@@ -208,17 +236,19 @@ const WriterCase kWriters[] = {
     {"FSR1", [](const ProductPositions&) { return size_t{38}; }, 96,
      copyWith<FSR1>(FSR1__read, [](const FSR1* r, FILE* s) { return FSR1__write(r, s); })},
     {"TimeCor", [](const ProductPositions& a) { return a.timeCor; }, 20,
-     copyWith<TimeCor>(TimeCor__read, [](const TimeCor* r, FILE* s) { return TimeCor__write(r, s); })},
+     copyWith<TimeCor>(TimeCor__read,
+                       [](const TimeCor* r, FILE* s) { return TimeCor__write(r, s); })},
     {"EngConversion", [](const ProductPositions& a) { return a.engConversion + 8; }, 8,
-     copyWith<EngConversion>(EngConversion__read,
-                             [](const EngConversion* r, FILE* s) { return EngConversion__Write(s, r); })},
+     copyWith<EngConversion>(
+         EngConversion__read,
+         [](const EngConversion* r, FILE* s) { return EngConversion__Write(s, r); })},
     {"PropagatorState", [](const ProductPositions& a) { return a.propagator; }, 148,
-     copyWith<TYR_PropagatorState>(TYR_PropagatorState__read, [](const TYR_PropagatorState* r, FILE* s) {
-       return TYR_PropagatorState__Write(s, r);
-     })},
+     copyWith<TYR_PropagatorState>(
+         TYR_PropagatorState__read,
+         [](const TYR_PropagatorState* r, FILE* s) { return TYR_PropagatorState__Write(s, r); })},
     {"KeyDataError", [](const ProductPositions& a) { return a.keyDataError; }, 16608,
-     copyWith<KeyDataError>(KeyDataError__read,
-                            [](const KeyDataError* r, FILE* s) { return KeyDataError__Write(s, r); })},
+     copyWith<KeyDataError>(KeyDataError__read, [](const KeyDataError* r,
+                                                   FILE* s) { return KeyDataError__Write(s, r); })},
     {"BSDF", [](const ProductPositions& a) { return a.bsdf; }, 44,
      copyWith<BSDF>(BSDF__read, [](const BSDF* r, FILE* s) { return BSDF__write(r, s); })},
     {"FPA", [](const ProductPositions& a) { return a.fpa; }, 422,
@@ -255,14 +285,17 @@ TEST(SpecificHeaderShow, PrintsVersionsTimesAndEntryPoints) {
            "TimeCor->OrbitNumber: 12345\n"
            "TimeCor->UTC   Days : 18262, Msecs: 43200000, ASCII: 01-JAN-2000 12:00:00.000\n"
            "TimeCor->SBT        : 987654321\nTimeCor->SBT_Period : 3906250\n",
-           " PMD entry               : 10\n SubsetCounterEntryPoint : 2\n IntegrationStatus entry : 3\n"
+           " PMD entry               : 10\n SubsetCounterEntryPoint : 2\n IntegrationStatus entry "
+           ": 3\n"
            " PeltierEntryPoint       : 100\n InstrStatus_2_EntryPoint: 5\n",
            "PMD   2 Conversion Fak.:\n\nEngConversion 0 and 1\n-4.500000 6.750000\n",
-           "TYR_PropagatorState\n\n*** StateVector\nUTC Days : 18262, Msecs: 1000, ASCII: 01-JAN-2000 00:00:01.000\n"
+           "TYR_PropagatorState\n\n*** StateVector\nUTC Days : 18262, Msecs: 1000, ASCII: "
+           "01-JAN-2000 00:00:01.000\n"
            "Orbit Number: 12346\nPosition X: 7000.500000, Y: -1200.250000, Z: 3.750000\n"
            "Velocity X: -1.500000, Y: 7.250000, Z: 0.062500\n",
            "Index\tATT\tDATT\n    0\t0.125000\t-0.500000\n",
-           "IATT\t-7\nStatusInit\t3\nRTIME\t12345.625000\nXM\t1.500000\t2.500000\t3.500000\t4.500000\t5.500000\t6.500000\n",
+           "IATT\t-7\nStatusInit\t3\nRTIME\t12345.625000\nXM\t1.500000\t2.500000\t3.500000\t4."
+           "500000\t5.500000\t6.500000\n",
        })
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }

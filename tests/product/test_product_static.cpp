@@ -1,6 +1,5 @@
 // Static read of a built product: the round trip of every field, the chains of
 // log lines of a damaged product and the checks of the static read.
-#include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstdint>
@@ -13,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "product/grids.h"
-#include "tests/product/product_test_util.h"
 #include "tests/common/log_capture.h"
+#include "tests/product/product_test_util.h"
 #include "tests/testsupport/damage.h"
 
 namespace skarv_test {
@@ -145,7 +146,8 @@ void expectProductMatches(const ProductDesc& d, const Level_1_Product& p) {
   ASSERT_EQ(f.Nspec, 2);
   for (int i = 0; i < 2; ++i)
     for (int c = 0; c < 4; ++c) {
-      for (int k = 0; k < 5; ++k) EXPECT_EQ(f.SpectralC[i].coefficient[c][k], fd.spectral[i].coefficient[c][k]);
+      for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(f.SpectralC[i].coefficient[c][k], fd.spectral[i].coefficient[c][k]);
       EXPECT_EQ(f.SpectralC[i].SpectralError[c], fd.spectral[i].spectralError[c]);
     }
   EXPECT_EQ(f.SpectralCalibrationIndex, fd.spectralCalibrationIndex);
@@ -162,7 +164,8 @@ void expectProductMatches(const ProductDesc& d, const Level_1_Product& p) {
   ASSERT_EQ(f.Nang, 2);
   for (int i = 0; i < 2; ++i) {
     expectFloats(f.KeyDataCalibrationL1[i].EtaOmega, fd.keyData[i].etaOmega, "EtaOmega");
-    expectFloats(f.KeyDataCalibrationL1[i].RadianceResponse, fd.keyData[i].radianceResponse, "RadianceResponse");
+    expectFloats(f.KeyDataCalibrationL1[i].RadianceResponse, fd.keyData[i].radianceResponse,
+                 "RadianceResponse");
   }
 }
 
@@ -211,114 +214,155 @@ const Expected kSphLine{"Level_1_Product", "5.2__504", "Can't read SPH1 from lev
 const Expected kFcdLine{"Level_1_Product", "5.2__529", "Can't read FCD from level 1 product"};
 
 const TruncationCase kTruncations[] = {
-    {"PIR", [](const ProductPositions&) { return size_t{20}; },
+    {"PIR",
+     [](const ProductPositions&) { return size_t{20}; },
      {{"PIR", "5.1__182", "Can't read PIR, #read bytes: 20"}, kPirLine}},
-    {"FSR1", [](const ProductPositions&) { return size_t{38 + 50}; },
+    {"FSR1",
+     [](const ProductPositions&) { return size_t{38 + 50}; },
      {{"FSR1", "5.1__166", "Can't read FSR1, #read bytes: 50"},
       {"Level_1_Product", "5.2__485", "Can't read FSR1 from level 1 product"}}},
-    {"Nref", [](const ProductPositions& a) { return a.sph1 + 1; },
-     {{"SPH1", "4.2__4769", "Can't read SPH1, number of input data references (Nref), #read bytes: 1"},
+    {"Nref",
+     [](const ProductPositions& a) { return a.sph1 + 1; },
+     {{"SPH1", "4.2__4769",
+       "Can't read SPH1, number of input data references (Nref), #read bytes: 1"},
       kSphLine}},
-    {"Reference1", [](const ProductPositions& a) { return a.references + 38 + 10; },
+    {"Reference1",
+     [](const ProductPositions& a) { return a.references + 38 + 10; },
      {{"PIR", "5.1__182", "Can't read PIR, #read bytes: 10"},
       {"SPH1", "4.2__4823", "Can't read SPH1, Input Data Reference[   1]"},
       kSphLine}},
-    {"Versions", [](const ProductPositions& a) { return a.versions + 7; },
-     {{"SPH1", "4.2__4853", "Can't read SPH1, SoftwareVersion or KeyDataDataVersion, #read bytes: 7"},
+    {"Versions",
+     [](const ProductPositions& a) { return a.versions + 7; },
+     {{"SPH1", "4.2__4853",
+       "Can't read SPH1, SoftwareVersion or KeyDataDataVersion, #read bytes: 7"},
       kSphLine}},
-    {"TimeCorOrbit", [](const ProductPositions& a) { return a.timeCor + 2; },
+    {"TimeCorOrbit",
+     [](const ProductPositions& a) { return a.timeCor + 2; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 0"},
       {"TimeCor", "5.1__91", "Can't read Time Correlation UTC time"},
       {"SPH1", "4.2__4873", "Can't read SPH1, Time correlation, #read bytes: 2"},
       kSphLine}},
-    {"TimeCorUtc", [](const ProductPositions& a) { return a.timeCor + 4 + 5; },
+    {"TimeCorUtc",
+     [](const ProductPositions& a) { return a.timeCor + 4 + 5; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 5"},
       {"TimeCor", "5.1__91", "Can't read Time Correlation UTC time"},
       {"SPH1", "4.2__4873", "Can't read SPH1, Time correlation, #read bytes: 9"},
       kSphLine}},
-    {"TimeCorSbt", [](const ProductPositions& a) { return a.timeCor + 14; },
+    {"TimeCorSbt",
+     [](const ProductPositions& a) { return a.timeCor + 14; },
      {{"TimeCor", "5.1__102", "Can't read Time Correlation, #read bytes: 14"},
       {"SPH1", "4.2__4873", "Can't read SPH1, Time correlation, #read bytes: 14"},
       kSphLine}},
-    {"EntryPoints", [](const ProductPositions& a) { return a.entryPoints + 5; },
-     {{"SPH1", "4.2__4904", "Can't read SPH1, auxiliary data entry points, #read bytes: 5"}, kSphLine}},
-    {"EngConversion1", [](const ProductPositions& a) { return a.engConversion + 8 + 3; },
+    {"EntryPoints",
+     [](const ProductPositions& a) { return a.entryPoints + 5; },
+     {{"SPH1", "4.2__4904", "Can't read SPH1, auxiliary data entry points, #read bytes: 5"},
+      kSphLine}},
+    {"EngConversion1",
+     [](const ProductPositions& a) { return a.engConversion + 8 + 3; },
      {{"EngConversion", "5.1__98", "Can't read Conversion Parameter, #read bytes: 3"},
       {"SPH1", "4.2__4927", "Can't read SPH1, PMD[    1] Engineering Conversion factors"},
       kSphLine}},
-    {"StateVectorUtc", [](const ProductPositions& a) { return a.propagator + 3; },
+    {"StateVectorUtc",
+     [](const ProductPositions& a) { return a.propagator + 3; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 3"},
       {"StateVector", "5.1__104", "Can't read StateVector UTC time, #read bytes: 3"},
       {"TYR_PropagatorState", "5.1__106", "Can't read TYR_PropagatorState, StateVector"},
       {"SPH1", "4.2__4950", "Can't read SPH1, TYR_PropagatorState"},
       kSphLine}},
-    {"StateVector", [](const ProductPositions& a) { return a.propagator + 8 + 10; },
+    {"StateVector",
+     [](const ProductPositions& a) { return a.propagator + 8 + 10; },
      {{"StateVector", "5.1__128", "Can't read StateVector, #read bytes: 18"},
       {"TYR_PropagatorState", "5.1__106", "Can't read TYR_PropagatorState, StateVector"},
       {"SPH1", "4.2__4950", "Can't read SPH1, TYR_PropagatorState"},
       kSphLine}},
-    {"PropagatorState", [](const ProductPositions& a) { return a.propagator + 100; },
-     {{"TYR_PropagatorState", "5.1__149", "Can't read TYR_PropagatorState Parameter, #read bytes: 100"},
+    {"PropagatorState",
+     [](const ProductPositions& a) { return a.propagator + 100; },
+     {{"TYR_PropagatorState", "5.1__149",
+       "Can't read TYR_PropagatorState Parameter, #read bytes: 100"},
       {"SPH1", "4.2__4950", "Can't read SPH1, TYR_PropagatorState"},
       kSphLine}},
-    {"DetectorConfFlags", [](const ProductPositions& a) { return a.fcd + 1; },
+    {"DetectorConfFlags",
+     [](const ProductPositions& a) { return a.fcd + 1; },
      {{"skarv", "5.2__193", "Can't read FCD, DetectorConfFlags, #read bytes: 1"}, kFcdLine}},
-    {"BandConfiguration", [](const ProductPositions& a) { return a.bcr + 31; },
-     {{"skarv", "5.2__217", "Can't read FCD, Band configuration record[   10], #read bytes: 31"}, kFcdLine}},
-    {"KeyDataError", [](const ProductPositions& a) { return a.keyDataError + 1000; },
+    {"BandConfiguration",
+     [](const ProductPositions& a) { return a.bcr + 31; },
+     {{"skarv", "5.2__217", "Can't read FCD, Band configuration record[   10], #read bytes: 31"},
+      kFcdLine}},
+    {"KeyDataError",
+     [](const ProductPositions& a) { return a.keyDataError + 1000; },
      {{"KeyDataError", "5.1__152", "Can't read KEY_DATA_ERRORS Parameter, #read bytes: 1000"},
       {"skarv", "5.2__228", "Can't read FCD, KeyData Errors"},
       kFcdLine}},
-    {"BSDF", [](const ProductPositions& a) { return a.bsdf + 13; },
+    {"BSDF",
+     [](const ProductPositions& a) { return a.bsdf + 13; },
      {{"BSDF", "4.2__4434", "Can't read BSDF Parameter, #read bytes: 13"},
       {"skarv", "5.2__239", "Can't read FCD, BSDF"},
       kFcdLine}},
-    {"Straylight", [](const ProductPositions& a) { return a.straylight + 113; },
-     {{"StraylightCharacteristic", "5.1__151", "Can't read Straylight Characteristic, #read bytes: 113"},
+    {"Straylight",
+     [](const ProductPositions& a) { return a.straylight + 113; },
+     {{"StraylightCharacteristic", "5.1__151",
+       "Can't read Straylight Characteristic, #read bytes: 113"},
       {"skarv", "5.2__252", "Can't read FCD, StrayLight Characteristic Parameter"},
       kFcdLine}},
-    {"FPA", [](const ProductPositions& a) { return a.fpa + 21; },
+    {"FPA",
+     [](const ProductPositions& a) { return a.fpa + 21; },
      {{"FPA", "5.2__424", "Can't read FPA Parameter, #read bytes: 21"},
       {"skarv", "5.2__264", "Can't read FCD, FPA Parameter"},
       kFcdLine}},
-    {"Nleak", [](const ProductPositions& a) { return a.nleak + 1; },
-     {{"skarv", "5.2__279", "Can't read FCD, Number of Leakage Parameter sets, #read bytes: 1"}, kFcdLine}},
-    {"LeakageSet2", [](const ProductPositions& a) { return a.leakage[2] + 100; },
+    {"Nleak",
+     [](const ProductPositions& a) { return a.nleak + 1; },
+     {{"skarv", "5.2__279", "Can't read FCD, Number of Leakage Parameter sets, #read bytes: 1"},
+      kFcdLine}},
+    {"LeakageSet2",
+     [](const ProductPositions& a) { return a.leakage[2] + 100; },
      {{"Leakage", "5.1__343", "Can't read Leakage Calibration Parameter, #read bytes: 100"},
       {"skarv", "5.2__322", "Can't read FCD, Leakage Parameter[   2]"},
       kFcdLine}},
-    {"FixedC", [](const ProductPositions& a) { return a.fixedC + 4095; },
+    {"FixedC",
+     [](const ProductPositions& a) { return a.fixedC + 4095; },
      {{"Fixed", "5.1__197", "Can't read Fixed Calibration Parameter, #read bytes: 4095"},
       {"skarv", "5.2__335", "Can't read FCD, Fixed Calalibration Parameter"},
       kFcdLine}},
-    {"Nhot", [](const ProductPositions& a) { return a.nhot + 1; },
-     {{"skarv", "5.2__349", "Can't read FCD, Number of Hot Pixels (Nhot), #read bytes: 1"}, kFcdLine}},
-    {"HotPixel1", [](const ProductPositions& a) { return a.hotPixels[1] + 4; },
+    {"Nhot",
+     [](const ProductPositions& a) { return a.nhot + 1; },
+     {{"skarv", "5.2__349", "Can't read FCD, Number of Hot Pixels (Nhot), #read bytes: 1"},
+      kFcdLine}},
+    {"HotPixel1",
+     [](const ProductPositions& a) { return a.hotPixels[1] + 4; },
      {{"HotPixel", "5.1__99", "Can't read Hot Pixels, #read bytes: 4"},
       {"skarv", "5.2__397", "Can't read FCD, Hot Pixel[    1]"},
       kFcdLine}},
-    {"Nspec", [](const ProductPositions& a) { return a.nspec; },
-     {{"skarv", "5.2__413", "Can't read FCD, Number of Spectral parameter sets (Nspec), #read bytes: 0"},
+    {"Nspec",
+     [](const ProductPositions& a) { return a.nspec; },
+     {{"skarv", "5.2__413",
+       "Can't read FCD, Number of Spectral parameter sets (Nspec), #read bytes: 0"},
       kFcdLine}},
-    {"SpectralSet1", [](const ProductPositions& a) { return a.spectral[1] + 161; },
+    {"SpectralSet1",
+     [](const ProductPositions& a) { return a.spectral[1] + 161; },
      {{"Spectral", "5.1__116", "Can't read Spectral Calibration Parameter, #read bytes: 161"},
       {"skarv", "5.2__459", "Can't read FCD, Spectral Parameter set[   1]"},
       kFcdLine}},
-    {"SpectralIndex", [](const ProductPositions& a) { return a.spectralIndex + 1; },
-     {{"skarv", "5.2__476", "Can't read FCD, Intensity Calibration Parameter, #read bytes: 1"}, kFcdLine}},
-    {"IntensityArrays", [](const ProductPositions& a) { return a.intensity + 20000; },
+    {"SpectralIndex",
+     [](const ProductPositions& a) { return a.spectralIndex + 1; },
+     {{"skarv", "5.2__476", "Can't read FCD, Intensity Calibration Parameter, #read bytes: 1"},
+      kFcdLine}},
+    {"IntensityArrays",
+     [](const ProductPositions& a) { return a.intensity + 20000; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 0"},
       {"Intensity", "5.2__994", "Can't read Intensity UTC time, #read bytes: 0"},
       {"skarv", "5.2__485", "Can't read FCD, Intensity Calibration Parameter"},
       kFcdLine}},
-    {"IntensityDate", [](const ProductPositions& a) { return a.intensity + L::INTENSITY_DATE + 4; },
+    {"IntensityDate",
+     [](const ProductPositions& a) { return a.intensity + L::INTENSITY_DATE + 4; },
      {{"UTC", "5.1__994", "Can't read UTC Time, #read bytes: 4"},
       {"Intensity", "5.2__994", "Can't read Intensity UTC time, #read bytes: 4"},
       {"skarv", "5.2__485", "Can't read FCD, Intensity Calibration Parameter"},
       kFcdLine}},
-    {"Nang", [](const ProductPositions& a) { return a.nang + 1; },
+    {"Nang",
+     [](const ProductPositions& a) { return a.nang + 1; },
      {{"skarv", "5.2__497", "Can't read FCD, Number of Scan Mirror Angle (Nang)"}, kFcdLine}},
-    {"KeyDataSet1", [](const ProductPositions& a) { return a.keyData[1] + 5000; },
+    {"KeyDataSet1",
+     [](const ProductPositions& a) { return a.keyData[1] + 5000; },
      {{"KeyDataCalibrationL1", "5.1__71", "Can't read KeyDataCalibrationL1, #read bytes: 5000"},
       {"skarv", "5.2__547", "Can't read FCD, KeyDataCalibrationL1[   1]"},
       kFcdLine}},
@@ -348,7 +392,8 @@ TEST_F(StaticRead, ProductFormatVersionOtherThanOneIsFatal) {
     EXPECT_EQ(p->FCD.Nleak, 0) << "the FCD is not read";
   }
   const std::string line =
-      "Can't read level 1 product because the product version of the extract software doesn't match "
+      "Can't read level 1 product because the product version of the extract software doesn't "
+      "match "
       "the product version of the product file";
   expectLines(log.lines(), {{"SPH1", "5.3__659", line}, {"SPH1", "5.3__659", line}});
 }
@@ -371,23 +416,21 @@ struct VersionCase {
 
 const VersionCase kVersions[] = {
     {"Same", programVersionField(), ""},
-    {"Other",
-     "1.00 ",
+    {"Other", "1.00 ",
      std::string(kFrameTop) + "\t** WARNING: The software version used to generate the     **\n" +
          "\t**          Level 1 product (1.00 ) is different to the   **\n" +
          "\t**          version of the extraction program (" + programVersionField() +
          ")     **\n" + kFrameTop},
-    {"EndsAtZeroByte",
-     std::string("2.2\0\0", 5),
+    {"EndsAtZeroByte", std::string("2.2\0\0", 5),
      std::string(kFrameTop) + "\t** WARNING: The software version used to generate the     **\n" +
          "\t**          Level 1 product (2.2) is different to the   **\n" +
          "\t**          version of the extraction program (" + programVersionField() +
          ")     **\n" + kFrameTop},
-    {"NoPaddingBlank", "2.210", std::string(kFrameTop) +
-                                    "\t** WARNING: The software version used to generate the     **\n" +
-                                    "\t**          Level 1 product (2.210) is different to the   **\n" +
-                                    "\t**          version of the extraction program (" +
-                                    programVersionField() + ")     **\n" + kFrameTop},
+    {"NoPaddingBlank", "2.210",
+     std::string(kFrameTop) + "\t** WARNING: The software version used to generate the     **\n" +
+         "\t**          Level 1 product (2.210) is different to the   **\n" +
+         "\t**          version of the extraction program (" + programVersionField() +
+         ")     **\n" + kFrameTop},
 };
 
 class SoftwareVersion : public StaticRead, public ::testing::WithParamInterface<VersionCase> {};
@@ -473,25 +516,48 @@ struct NegativeCountCase {
 };
 
 const NegativeCountCase kNegativeCounts[] = {
-    {"Nref", [](const ProductPositions& a) { return a.sph1; }, -2,
-     {{"SPH1", "4.2__4807", "Can't allocate memory SPH1, memory for input data reference, #bytes to allocate: -76"},
+    {"Nref",
+     [](const ProductPositions& a) { return a.sph1; },
+     -2,
+     {{"SPH1", "4.2__4807",
+       "Can't allocate memory SPH1, memory for input data reference, #bytes to allocate: -76"},
       kSphLine},
-     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.SPH1.Nref, p.SPH1.InputDataReference); }},
-    {"Nleak", [](const ProductPositions& a) { return a.nleak; }, -1,
-     {{"skarv", "5.2__311", "Can't allocate memory FCD, memory for Leakage Parameter, #bytes to allocate: -16404"},
+     [](const Level_1_Product& p) {
+       return std::pair<int16_t, const void*>(p.SPH1.Nref, p.SPH1.InputDataReference);
+     }},
+    {"Nleak",
+     [](const ProductPositions& a) { return a.nleak; },
+     -1,
+     {{"skarv", "5.2__311",
+       "Can't allocate memory FCD, memory for Leakage Parameter, #bytes to allocate: -16404"},
       kFcdLine},
-     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nleak, p.FCD.LeakageC); }},
-    {"Nhot", [](const ProductPositions& a) { return a.nhot; }, -3,
-     {{"skarv", "5.2__385", "Can't allocate memory FCD, memory for Hot Pixels, #bytes to allocate: -18"}, kFcdLine},
-     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nhot, p.FCD.HotPixelC); }},
-    {"Nspec", [](const ProductPositions& a) { return a.nspec; }, -32768,
+     [](const Level_1_Product& p) {
+       return std::pair<int16_t, const void*>(p.FCD.Nleak, p.FCD.LeakageC);
+     }},
+    {"Nhot",
+     [](const ProductPositions& a) { return a.nhot; },
+     -3,
+     {{"skarv", "5.2__385",
+       "Can't allocate memory FCD, memory for Hot Pixels, #bytes to allocate: -18"},
+      kFcdLine},
+     [](const Level_1_Product& p) {
+       return std::pair<int16_t, const void*>(p.FCD.Nhot, p.FCD.HotPixelC);
+     }},
+    {"Nspec",
+     [](const ProductPositions& a) { return a.nspec; },
+     -32768,
      {{"skarv", "5.2__448",
        "Can't allocate memory FCD, memory for spectral parameter, #bytes to allocate: -6291456"},
       kFcdLine},
-     [](const Level_1_Product& p) { return std::pair<int16_t, const void*>(p.FCD.Nspec, p.FCD.SpectralC); }},
-    {"Nang", [](const ProductPositions& a) { return a.nang; }, -2,
+     [](const Level_1_Product& p) {
+       return std::pair<int16_t, const void*>(p.FCD.Nspec, p.FCD.SpectralC);
+     }},
+    {"Nang",
+     [](const ProductPositions& a) { return a.nang; },
+     -2,
      {{"skarv", "5.2__534",
-       "Can't allocate memory FCD, memory for KeyDataCalibrationL1 Par., #bytes to allocate: -16384"},
+       "Can't allocate memory FCD, memory for KeyDataCalibrationL1 Par., #bytes to allocate: "
+       "-16384"},
       kFcdLine},
      [](const Level_1_Product& p) {
        return std::pair<int16_t, const void*>(p.FCD.Nang, p.FCD.KeyDataCalibrationL1);
@@ -529,14 +595,16 @@ TEST_F(StaticRead, CountBeyondTheEndOfTheProductFailsAtTheFirstMissingSet) {
   char set[32];
   snprintf(set, sizeof set, "%4zu", complete);
   const std::vector<Expected> chain = {
-      {"Leakage", "5.1__343", "Can't read Leakage Calibration Parameter, #read bytes: " + std::to_string(left % 16404)},
+      {"Leakage", "5.1__343",
+       "Can't read Leakage Calibration Parameter, #read bytes: " + std::to_string(left % 16404)},
       {"skarv", "5.2__322", std::string("Can't read FCD, Leakage Parameter[") + set + "]"},
       kFcdLine};
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "memory stream" : "file");
     Level_1_ProductPtr p = newProduct();
     const size_t before = log.lines().size();
-    FILE* stream = inMemory ? fmemopen(built.bytes.data(), built.bytes.size(), "rb") : built.openStream();
+    FILE* stream =
+        inMemory ? fmemopen(built.bytes.data(), built.bytes.size(), "rb") : built.openStream();
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(Level_1_Product__readStatic(p.get(), stream, 1), FATAL);
     fclose(stream);
@@ -550,7 +618,8 @@ TEST_F(StaticRead, CountBeyondTheEndOfTheProductFailsAtTheFirstMissingSet) {
     EXPECT_LT(room, (complete + 2) * 16404);
     // The sets read before the failure are whole: the first three are those
     // of the description.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->FCD.LeakageC[i].ArrayNoise, desc.fcd.leakage[i].arrayNoise) << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(p->FCD.LeakageC[i].ArrayNoise, desc.fcd.leakage[i].arrayNoise) << i;
   }
 }
 
@@ -558,12 +627,14 @@ TEST_F(StaticRead, CountOneBeyondTheLastSetFailsWithNothingRead) {
   BuiltProduct built = buildProduct(desc);
   built.setI16(built.at.nang, 3);  // the file holds two sets after the count
   EXPECT_EQ(readStatic(built, product.get()), FATAL);
-  expectLines(log.lines(), {{"KeyDataCalibrationL1", "5.1__71", "Can't read KeyDataCalibrationL1, #read bytes: 0"},
+  expectLines(log.lines(), {{"KeyDataCalibrationL1", "5.1__71",
+                             "Can't read KeyDataCalibrationL1, #read bytes: 0"},
                             {"skarv", "5.2__547", "Can't read FCD, KeyDataCalibrationL1[   2]"},
                             kFcdLine});
   EXPECT_EQ(product->FCD.Nang, 2) << "the two sets read";
   ASSERT_NE(product->FCD.KeyDataCalibrationL1, nullptr);
-  EXPECT_EQ(product->FCD.KeyDataCalibrationL1[1].EtaOmega[1023], desc.fcd.keyData[1].etaOmega[1023]);
+  EXPECT_EQ(product->FCD.KeyDataCalibrationL1[1].EtaOmega[1023],
+            desc.fcd.keyData[1].etaOmega[1023]);
 }
 
 // A count whose first set already fails leaves no block behind.
@@ -597,11 +668,16 @@ struct PairCase {
 };
 
 const PairCase kPairs[] = {
-    {"HeaderCount", L::fsr1CountPos(L::FSR1_HEADER), true, -1, "Invalid FSR1, NoOfHeaderRec: -1, HeaderRecLeng: 292"},
-    {"FcdSize", L::fsr1SizePos(L::FSR1_FCD), false, -100, "Invalid FSR1, NoOf_FCD_Rec: 1, FCD_Size: -100"},
-    {"PcdCount", L::fsr1CountPos(L::FSR1_PCD), true, -3, "Invalid FSR1, NoOf_PCD_Rec: -3, PCD_Size: 0"},
-    {"ScdSize", L::fsr1SizePos(L::FSR1_SCD), false, -1, "Invalid FSR1, NoOf_SCD_Rec: 0, SCD_Size: -1"},
-    {"McdCount", L::fsr1CountPos(L::FSR1_MCD), true, -32768, "Invalid FSR1, NoOf_MCD_Rec: -32768, MCD_Size: 0"},
+    {"HeaderCount", L::fsr1CountPos(L::FSR1_HEADER), true, -1,
+     "Invalid FSR1, NoOfHeaderRec: -1, HeaderRecLeng: 292"},
+    {"FcdSize", L::fsr1SizePos(L::FSR1_FCD), false, -100,
+     "Invalid FSR1, NoOf_FCD_Rec: 1, FCD_Size: -100"},
+    {"PcdCount", L::fsr1CountPos(L::FSR1_PCD), true, -3,
+     "Invalid FSR1, NoOf_PCD_Rec: -3, PCD_Size: 0"},
+    {"ScdSize", L::fsr1SizePos(L::FSR1_SCD), false, -1,
+     "Invalid FSR1, NoOf_SCD_Rec: 0, SCD_Size: -1"},
+    {"McdCount", L::fsr1CountPos(L::FSR1_MCD), true, -32768,
+     "Invalid FSR1, NoOf_MCD_Rec: -32768, MCD_Size: 0"},
     {"Band0Count", L::fsr1CountPos(L::FSR1_BAND0), true, -1,
      "Invalid FSR1, NoOfBDR_Rec[0]: -1, BDR_Rec_Size[0]: 0"},
     {"Band9Size", L::fsr1SizePos(L::FSR1_BAND0 + 9), false, -2147483647 - 1,
@@ -659,16 +735,24 @@ ProductDesc withRecords(ProductDesc d) {
 }
 
 void setSize(BuiltProduct& b, size_t pair, int32_t size) { b.setI32(L::fsr1SizePos(pair), size); }
-void setCount(BuiltProduct& b, size_t pair, int16_t count) { b.setI16(L::fsr1CountPos(pair), count); }
+void setCount(BuiltProduct& b, size_t pair, int16_t count) {
+  b.setI16(L::fsr1CountPos(pair), count);
+}
 
 const RecordSizeCase kRecordSizes[] = {
     {"ExactLengths", [](BuiltProduct&) {}, accepted},
     {"Earthshine512", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 512); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 512 (record 737 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, PCD_Size: 512 (record 737 bytes)");
+     }},
     {"EarthshineZero", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 0); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 0 (record 737 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, PCD_Size: 0 (record 737 bytes)");
+     }},
     {"EarthshineOneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 736); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, PCD_Size: 736 (record 737 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, PCD_Size: 736 (record 737 bytes)");
+     }},
     {"EarthshinePadded", [](BuiltProduct& b) { setSize(b, L::FSR1_PCD, 1000); }, accepted},
     {"EarthshineZeroWithoutRecords",
      [](BuiltProduct& b) {
@@ -677,16 +761,25 @@ const RecordSizeCase kRecordSizes[] = {
      },
      accepted},
     {"SunOneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_SCD, 511); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, SCD_Size: 511 (record 512 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, SCD_Size: 511 (record 512 bytes)");
+     }},
     {"MoonZero", [](BuiltProduct& b) { setSize(b, L::FSR1_MCD, 0); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, MCD_Size: 0 (record 512 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, MCD_Size: 0 (record 512 bytes)");
+     }},
     {"MoonPadded", [](BuiltProduct& b) { setSize(b, L::FSR1_MCD, 513); }, accepted},
     {"Band0OneShort", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0, 797); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, BDR_Rec_Size[0]: 797 (record 798 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, BDR_Rec_Size[0]: 797 (record 798 bytes)");
+     }},
     {"Band6Zero", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 6, 0); },
-     [](const ProductPositions&) { return std::string("Invalid FSR1, BDR_Rec_Size[6]: 0 (record 18 bytes)"); }},
+     [](const ProductPositions&) {
+       return std::string("Invalid FSR1, BDR_Rec_Size[6]: 0 (record 18 bytes)");
+     }},
     {"Band6Padded", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 6, 20); }, accepted},
-    {"Band9ZeroWithoutRecords", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 9, 0); }, accepted},
+    {"Band9ZeroWithoutRecords", [](BuiltProduct& b) { setSize(b, L::FSR1_BAND0 + 9, 0); },
+     accepted},
     // The header region one byte smaller than the header read: the
     // earthshine region would start one byte before the end of the FCD.
     {"HeaderRegionShort", [](BuiltProduct& b) { setSize(b, L::FSR1_HEADER, 216 + 2 * 38 - 1); },
@@ -694,14 +787,18 @@ const RecordSizeCase kRecordSizes[] = {
        return "Invalid FSR1, start of PCD: " + std::to_string(a.pcd - 1) + " (FCD ends at " +
               std::to_string(a.fcd + a.fcdSize) + ")";
      }},
-    {"FcdRegionShort", [](BuiltProduct& b) { setSize(b, L::FSR1_FCD, 82828 + 16404 * 3 + 6 * 2 + 192 * 2 + 8192 * 2 - 8); },
+    {"FcdRegionShort",
+     [](BuiltProduct& b) {
+       setSize(b, L::FSR1_FCD, 82828 + 16404 * 3 + 6 * 2 + 192 * 2 + 8192 * 2 - 8);
+     },
      [](const ProductPositions& a) {
-       return "Invalid FSR1, start of PCD: " + std::to_string(a.pcd - 8) + " (FCD ends at " + std::to_string(a.pcd) +
-              ")";
+       return "Invalid FSR1, start of PCD: " + std::to_string(a.pcd - 8) + " (FCD ends at " +
+              std::to_string(a.pcd) + ")";
      }},
     {"NoFcdRegion", [](BuiltProduct& b) { setCount(b, L::FSR1_FCD, 0); },
      [](const ProductPositions& a) {
-       return "Invalid FSR1, start of PCD: " + std::to_string(a.fcd) + " (FCD ends at " + std::to_string(a.pcd) + ")";
+       return "Invalid FSR1, start of PCD: " + std::to_string(a.fcd) + " (FCD ends at " +
+              std::to_string(a.pcd) + ")";
      }},
     {"HeaderRegionPadded", [](BuiltProduct& b) { setSize(b, L::FSR1_HEADER, 1000); }, accepted},
 };
@@ -737,7 +834,8 @@ const EntryCase kEntries[] = {
     {"PmdLast", L::SPH1_PMD_ENTRY, 135, ""},
     {"PmdPastBlock", L::SPH1_PMD_ENTRY, 136,
      "Invalid SPH1, auxiliary data entry point PMD entry: 136 (allowed 0 to 135)"},
-    {"PmdNegative", L::SPH1_PMD_ENTRY, -1, "Invalid SPH1, auxiliary data entry point PMD entry: -1 (allowed 0 to 135)"},
+    {"PmdNegative", L::SPH1_PMD_ENTRY, -1,
+     "Invalid SPH1, auxiliary data entry point PMD entry: -1 (allowed 0 to 135)"},
     {"SubsetLast", L::SPH1_SUBSET_COUNTER_ENTRY, 197, ""},
     {"SubsetPastBlock", L::SPH1_SUBSET_COUNTER_ENTRY, 198,
      "Invalid SPH1, auxiliary data entry point SubsetCounterEntryPoint: 198 (allowed 0 to 197)"},
@@ -748,7 +846,8 @@ const EntryCase kEntries[] = {
      "Invalid SPH1, auxiliary data entry point PeltierEntryPoint: 195 (allowed 0 to 194)"},
     {"InstrStatusZero", L::SPH1_INSTR_STATUS_2_ENTRY, 0, ""},
     {"InstrStatusNegative", L::SPH1_INSTR_STATUS_2_ENTRY, -32768,
-     "Invalid SPH1, auxiliary data entry point InstrStatus_2_EntryPoint: -32768 (allowed 0 to 197)"},
+     "Invalid SPH1, auxiliary data entry point InstrStatus_2_EntryPoint: -32768 (allowed 0 to "
+     "197)"},
 };
 
 class EntryPoint : public StaticRead, public ::testing::WithParamInterface<EntryCase> {};
@@ -782,11 +881,14 @@ const BandCase kBands[] = {
     {"WholeChannel", 0, 0, 1023, ""},
     {"SinglePixel", 9, 1023, 1023, ""},
     {"StartAfterEnd", 3, 500, 499,
-     "Invalid FCD, band configuration of BAND_2B: Start 500, End 499 (allowed 0 <= Start <= End <= 1023)"},
+     "Invalid FCD, band configuration of BAND_2B: Start 500, End 499 (allowed 0 <= Start <= End <= "
+     "1023)"},
     {"NegativeStart", 6, -1, 4,
-     "Invalid FCD, band configuration of BLIND_1A: Start -1, End 4 (allowed 0 <= Start <= End <= 1023)"},
+     "Invalid FCD, band configuration of BLIND_1A: Start -1, End 4 (allowed 0 <= Start <= End <= "
+     "1023)"},
     {"EndPastChannel", 5, 0, 1024,
-     "Invalid FCD, band configuration of BAND_4: Start 0, End 1024 (allowed 0 <= Start <= End <= 1023)"},
+     "Invalid FCD, band configuration of BAND_4: Start 0, End 1024 (allowed 0 <= Start <= End <= "
+     "1023)"},
 };
 
 class BandConfiguration : public StaticRead, public ::testing::WithParamInterface<BandCase> {};
@@ -833,7 +935,8 @@ bool readDamaged(const BuiltProduct& built, bool dump, const LogCapture& log) {
   // Every set, as if measurements named each of them.
   Grids grids;
   EXPECT_EQ(Grids__init(&grids, &p->FCD), SUCCESS);
-  for (int set = 0; set < grids.count; ++set) EXPECT_EQ(Grids__ensure(&grids, &p->FCD, set), SUCCESS);
+  for (int set = 0; set < grids.count; ++set)
+    EXPECT_EQ(Grids__ensure(&grids, &p->FCD, set), SUCCESS);
   if (dump) {
     FILE* out = fopen("/dev/null", "w");
     if (out == nullptr) return true;

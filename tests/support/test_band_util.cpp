@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -7,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/band.h"
 #include "support/debug.h"
@@ -259,13 +260,14 @@ TEST_F(DebugTest, FileOutputAndTables) {
   fclose(f);
   std::remove(name);
   const std::string header = "Index      X_Axis    Y_Data\n[]         []        []    \n";
-  EXPECT_EQ(content, "100%s %d\n"
-                     "\nempty\n" + header +
-                     "\ntwo\n" + header +
-                     "         0        1.5         -3\n"
-                     "         1          2 1.2346e+06\n"
-                     "\ndbl\n" + header +
-                     "         0      0.125      1e-07\n");
+  EXPECT_EQ(content,
+            "100%s %d\n"
+            "\nempty\n" +
+                header + "\ntwo\n" + header +
+                "         0        1.5         -3\n"
+                "         1          2 1.2346e+06\n"
+                "\ndbl\n" +
+                header + "         0      0.125      1e-07\n");
 }
 
 TEST_F(DebugTest, BandTableSkipsPixelsOutsideTheChannel) {
@@ -286,11 +288,12 @@ TEST_F(DebugTest, BandTableSkipsPixelsOutsideTheChannel) {
   lambda[1024 + 1023] = 301.0f;
   detector[0] = 7.0f;
   Debug__printTable(d, 0x10, 0, "title", index, lambda, detector);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\ntitle\nBand       Index      Lambda     Detector\n[]         []         [nm]       []\n"
-            "         6          0          0          7\n"
-            "         2       2046      300.5          0\n"
-            "         2       2047        301          0\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "\ntitle\nBand       Index      Lambda     Detector\n[]         []         [nm]       []\n"
+      "         6          0          0          7\n"
+      "         2       2046      300.5          0\n"
+      "         2       2047        301          0\n");
 }
 
 TEST_F(DebugTest, AppendKeepsEarlierTextAndFailedOpensGoToStandardOutput) {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "support/codec.h"
 
@@ -17,11 +17,8 @@ struct ShortCase {
 
 TEST(Codec, Shorts) {
   const ShortCase cases[] = {
-      {{0xFF, 0xFE}, -2, -257},
-      {{0x80, 0x00}, -32768, 128},
-      {{0xFE, 0xFF}, -257, -2},
-      {{0x01, 0x02}, 258, 513},
-      {{0x7F, 0xFF}, 32767, -129},
+      {{0xFF, 0xFE}, -2, -257}, {{0x80, 0x00}, -32768, 128}, {{0xFE, 0xFF}, -257, -2},
+      {{0x01, 0x02}, 258, 513}, {{0x7F, 0xFF}, 32767, -129},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SunShort2Short(c.b), c.sun) << int(c.b[0]) << " " << int(c.b[1]);

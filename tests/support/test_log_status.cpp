@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/log.h"
 #include "support/status.h"
@@ -42,9 +43,12 @@ TEST(Log, LineFormat) {
   for (size_t i = 0; i < date.size(); ++i) {
     const char c = date[i];
     const char* shape = "dd-MMM-dddd dd:dd:dd";
-    if (shape[i] == 'd') EXPECT_TRUE(isdigit(static_cast<unsigned char>(c))) << date;
-    else if (shape[i] == 'M') EXPECT_TRUE(isupper(static_cast<unsigned char>(c))) << date;
-    else EXPECT_EQ(c, shape[i]) << date;
+    if (shape[i] == 'd')
+      EXPECT_TRUE(isdigit(static_cast<unsigned char>(c))) << date;
+    else if (shape[i] == 'M')
+      EXPECT_TRUE(isupper(static_cast<unsigned char>(c))) << date;
+    else
+      EXPECT_EQ(c, shape[i]) << date;
   }
   EXPECT_EQ(lines[0].substr(20), expectedTail);
 }
@@ -110,8 +114,8 @@ TEST(Log, KindTexts) {
     const char* prefix;
     const char* action;
   } kinds[] = {{KIND_READ, "Can't read ", ""},
-               {KIND_NUMERICAL, "Numerical Recipes error: ",
-                "Contact the TARN level 0 to 1 development team "},
+               {KIND_NUMERICAL,
+                "Numerical Recipes error: ", "Contact the TARN level 0 to 1 development team "},
                {KIND_INVALID, "Invalid ", ""},
                {KIND_INCONSISTENT, "Inconstistent ", ""},
                {KIND_UNKNOWN, "Unknown ", ""}};
@@ -139,14 +143,14 @@ TEST(LogSite, EachCallWritesItsStatusUnderTheSitesSystemAndModule) {
   EXPECT_EQ(level0.message("4.1__4", INFO, KIND_OPEN, "x", "permissions"), INFO);
   EXPECT_EQ(level0.message("4.1__5", SUCCESS, KIND_NONE, "y"), SUCCESS);
   EXPECT_EQ(extract.message("5.7__6", ERROR, KIND_NONE, std::string("passed on")), ERROR);
-  EXPECT_EQ(log.lines(),
-            (std::vector<LogLine>{
-                {"EXTRACT_DATA", "Config", "5.7__1", "FATAL", "Can't read record 7", ""},
-                {"LEVEL_0_TO_1", "PixelIndex", "4.1__2", "ERROR", "Error during range check of N2",
-                 "Check the file"},
-                {"EXTRACT_DATA", "Config", "5.7__6", "ERROR", "passed on",
-                 "No further action needed "},
-            }));
+  EXPECT_EQ(
+      log.lines(),
+      (std::vector<LogLine>{
+          {"EXTRACT_DATA", "Config", "5.7__1", "FATAL", "Can't read record 7", ""},
+          {"LEVEL_0_TO_1", "PixelIndex", "4.1__2", "ERROR", "Error during range check of N2",
+           "Check the file"},
+          {"EXTRACT_DATA", "Config", "5.7__6", "ERROR", "passed on", "No further action needed "},
+      }));
 }
 
 TEST(Log, OpenCloseMisuse) {
@@ -160,7 +164,8 @@ TEST(Log, OpenCloseMisuse) {
   }
   EXPECT_EQ(Log__Close(), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("LOG ERROR - Log__Open: First close the file with Log__Close\n"), std::string::npos);
+  EXPECT_NE(err.find("LOG ERROR - Log__Open: First close the file with Log__Close\n"),
+            std::string::npos);
   EXPECT_NE(err.find("LOG ERROR - Log__Close: Trying to close a log file that is not open\n"),
             std::string::npos);
 }
@@ -188,8 +193,9 @@ TEST(Log, UnopenableFileFallsBackToStandardError) {
   Log__Msg(LOG_LEVEL_0_TO_1, "m", "id", FATAL, KIND_NONE, "on stderr", "");
   EXPECT_EQ(Log__Close(), 1);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("LOG ERROR - Log__Open: Can't open log file '/nonexistent-dir/x.err'. Error 2\n"),
-            std::string::npos);
+  EXPECT_NE(
+      err.find("LOG ERROR - Log__Open: Can't open log file '/nonexistent-dir/x.err'. Error 2\n"),
+      std::string::npos);
   EXPECT_NE(err.find("on stderr"), std::string::npos);
 }
 
@@ -246,7 +252,9 @@ TEST(Log, ReadFieldStopsAndDrops) {
       {" ~ x", 10, 1, "", 'x'},
       // End of the file, and a byte of value 255, end the field: nothing dropped.
       {"ab", 10, 0, nullptr, EOF},
-      {"a\xff" "bc", 10, 0, nullptr, 'b'},
+      {"a\xff"
+       "bc",
+       10, 0, nullptr, 'b'},
   };
   for (const auto& c : cases) {
     FILE* f = tempStream(c.content);

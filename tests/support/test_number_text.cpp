@@ -2,8 +2,6 @@
 // value must give the same bytes, for random bit patterns of doubles and
 // floats, exact decimal ties, every power of ten and its neighbours, and the
 // edge values (zeros, subnormals, the largest values, infinities, NaNs).
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -16,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/number_text.h"
 #include "tests/common/written_text.h"
@@ -280,15 +280,15 @@ void expectSamePixelLines(const std::vector<float>& values) {
                 e2 = values[(i + 3) % n];
     const int flag = flags[i % std::size(flags)];
     char want[4 * NumberText_maxLength];
-    const int length = std::snprintf(want, sizeof want, "%08.4f %011.5e %011.5e %011.5e %01d\n",
-                                     w, v, e1, e2, flag);
+    const int length = std::snprintf(want, sizeof want, "%08.4f %011.5e %011.5e %011.5e %01d\n", w,
+                                     v, e1, e2, flag);
     char got[NumberText_pixelLineRoom];
     const char* end = formatPixelLine(got, w, v, e1, e2, flag);
     const std::string ourText(got, static_cast<size_t>(end - got));
     if (ourText != std::string(want, static_cast<size_t>(length)) && ++differences <= 10)
       ADD_FAILURE() << "line of " << bitsOf(w) << " " << bitsOf(v) << " " << bitsOf(e1) << " "
-                    << bitsOf(e2) << " " << flag << ": snprintf \"" << want
-                    << "\", formatter \"" << ourText << "\"";
+                    << bitsOf(e2) << " " << flag << ": snprintf \"" << want << "\", formatter \""
+                    << ourText << "\"";
   }
   EXPECT_EQ(differences, 0u);
 }

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +6,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/utc.h"
 #include "tests/common/log_capture.h"
@@ -129,13 +129,18 @@ TEST(UtcText, RejectsWithMessage) {
     const char* id;
     const char* description;
   } cases[] = {
-      {"01-JAN-1969 00:00:00.000", "4.7__496", "year out of range (time: 01-JAN-1969 00:00:00.000)"},
-      {"01-JAN-2038 00:00:00.000", "4.7__496", "year out of range (time: 01-JAN-2038 00:00:00.000)"},
+      {"01-JAN-1969 00:00:00.000", "4.7__496",
+       "year out of range (time: 01-JAN-1969 00:00:00.000)"},
+      {"01-JAN-2038 00:00:00.000", "4.7__496",
+       "year out of range (time: 01-JAN-2038 00:00:00.000)"},
       {"01-Jan-2004 00:00:00.000", "4.7__486", "error in month (time: 01-Jan-2004 00:00:00.000)"},
       {"01-JAN-2004", "4.7__476", "error convert to UTC time (time: 01-JAN-2004)"},
-      {"xx-JAN-2004 00:00:00.000", "4.7__476", "error convert to UTC time (time: xx-JAN-2004 00:00:00.000)"},
-      {"01-JAN-2004 ab:00:00.000", "4.7__476", "error convert to UTC time (time: 01-JAN-2004 ab:00:00.000)"},
-      {"01-JAN-2004 00:00:nan", "4.7__476", "error convert to UTC time (time: 01-JAN-2004 00:00:nan)"},
+      {"xx-JAN-2004 00:00:00.000", "4.7__476",
+       "error convert to UTC time (time: xx-JAN-2004 00:00:00.000)"},
+      {"01-JAN-2004 ab:00:00.000", "4.7__476",
+       "error convert to UTC time (time: 01-JAN-2004 ab:00:00.000)"},
+      {"01-JAN-2004 00:00:nan", "4.7__476",
+       "error convert to UTC time (time: 01-JAN-2004 00:00:nan)"},
       {"", "4.7__476", "error convert to UTC time (time: )"},
   };
   for (const auto& c : cases) {
@@ -182,8 +187,9 @@ TEST(UtcArithmetic, SubAddCompare) {
     UTC a, b;
     int expected;
   } cases[] = {
-      {'<', {5, 100}, {5, 200}, 1}, {'>', {5, 100}, {5, 200}, 0}, {'=', {5, 100}, {5, 200}, 0},
-      {'=', {5, 100}, {5, 100}, 1}, {'<', {4, 900}, {5, 100}, 1}, {'>', {6, 0}, {5, 86399999}, 1},
+      {'<', {5, 100}, {5, 200}, 1}, {'>', {5, 100}, {5, 200}, 0},
+      {'=', {5, 100}, {5, 200}, 0}, {'=', {5, 100}, {5, 100}, 1},
+      {'<', {4, 900}, {5, 100}, 1}, {'>', {6, 0}, {5, 86399999}, 1},
       {'<', {5, 100}, {5, 100}, 0}, {'>', {0xFFFFFFFFu, 0}, {0, 0}, 1},
   };
   for (const auto& c : cases)
@@ -340,9 +346,9 @@ TEST(UtcConversions, BrokenDownFieldsAsMktimeInGmtReadsThem) {
     const bool ok = t != static_cast<time_t>(-1) && t >= 0 &&
                     t / 86400 + 7305 <= static_cast<time_t>(UINT32_MAX);
     converts.push_back(ok);
-    expected.push_back(ok ? UTC{static_cast<uint32_t>(t / 86400 + 7305),
-                                static_cast<uint32_t>(t % 86400 * 1000)}
-                          : UTC{0, 0});
+    expected.push_back(
+        ok ? UTC{static_cast<uint32_t>(t / 86400 + 7305), static_cast<uint32_t>(t % 86400 * 1000)}
+           : UTC{0, 0});
   }
   ASSERT_TRUE(converts[fields.size() - 2] && !converts[fields.size() - 1]);
 
@@ -358,10 +364,9 @@ TEST(UtcConversions, BrokenDownFieldsAsMktimeInGmtReadsThem) {
           u.milliseconds != expected[i].milliseconds) {
         if (++differences <= 5)
           ADD_FAILURE() << "fields " << fields[i].tm_year << " " << fields[i].tm_mon << " "
-                        << fields[i].tm_mday << " " << fields[i].tm_hour << " "
-                        << fields[i].tm_min << " " << fields[i].tm_sec << ": " << u.days << " "
-                        << u.milliseconds << " instead of " << expected[i].days << " "
-                        << expected[i].milliseconds;
+                        << fields[i].tm_mday << " " << fields[i].tm_hour << " " << fields[i].tm_min
+                        << " " << fields[i].tm_sec << ": " << u.days << " " << u.milliseconds
+                        << " instead of " << expected[i].days << " " << expected[i].milliseconds;
       }
     }
     EXPECT_EQ(differences, 0u) << zone;
@@ -428,9 +433,9 @@ TEST(UtcEnvironment, CurrentTimeIsUtcInAnyZone) {
   for (time_t t = before; t <= after; ++t) {
     struct tm g;
     gmtime_r(&t, &g);
-    tmMatched = tmMatched || (g.tm_year == tm.tm_year && g.tm_yday == tm.tm_yday &&
-                              g.tm_hour == tm.tm_hour && g.tm_min == tm.tm_min &&
-                              g.tm_sec == tm.tm_sec);
+    tmMatched =
+        tmMatched || (g.tm_year == tm.tm_year && g.tm_yday == tm.tm_yday &&
+                      g.tm_hour == tm.tm_hour && g.tm_min == tm.tm_min && g.tm_sec == tm.tm_sec);
   }
   EXPECT_TRUE(tmMatched);
   // Whole seconds since 1970: days since 1950 less the 7305 days to 1970.

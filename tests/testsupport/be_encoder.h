@@ -43,7 +43,8 @@ class FieldWriter {
   }
   // Exactly `length` characters: the text cut or padded with zero bytes.
   void chars(const std::string& text, size_t length) {
-    for (size_t i = 0; i < length; ++i) out_.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+    for (size_t i = 0; i < length; ++i)
+      out_.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
   }
   // `length` bytes of one value (the bytes a record carries uninterpreted).
   void fill(size_t length, uint8_t v) { out_.insert(out_.end(), length, v); }

@@ -32,7 +32,8 @@ ProductDesc calibrationProduct() {
   f.triangleConvolutionWidth = TRIANGLE_WIDTH;
   std::fill(std::begin(f.fpaScaleFactor), std::end(f.fpaScaleFactor), FPA_SCALE);
   f.coefficientsUsed = FPA_COEFFICIENTS_USED;
-  for (int i = 0; i <= 2 * FPA_COEFFICIENTS_USED; ++i) f.filterCoefficient[static_cast<size_t>(i)] = FPA_FILTER_TAP;
+  for (int i = 0; i <= 2 * FPA_COEFFICIENTS_USED; ++i)
+    f.filterCoefficient[static_cast<size_t>(i)] = FPA_FILTER_TAP;
 
   LeakageDesc l;
   l.arrayNoise = ARRAY_NOISE;
@@ -65,7 +66,8 @@ ProductDesc calibrationProduct() {
   return d;
 }
 
-MeasurementSet calibrationMeasurements(const ProductDesc& product, int nEarth, int nSun, int nMoon) {
+MeasurementSet calibrationMeasurements(const ProductDesc& product, int nEarth, int nSun,
+                                       int nMoon) {
   using namespace preset;
   MeasurementSet set = sampleMeasurements(product, nEarth, nSun, nMoon);
   auto flatTail = [](TailDesc& t) {

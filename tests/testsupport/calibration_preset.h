@@ -14,7 +14,7 @@ namespace skarv_test::preset {
 // Band configuration (channel, first, last), ScienceData_e order: the bands
 // of a channel side by side without overlap.
 inline constexpr BandConfDesc BANDS[10] = {
-    {0, 10, 399}, {0, 400, 1018}, {1, 10, 71}, {1, 72, 1023}, {2, 0, 1023},
+    {0, 10, 399}, {0, 400, 1018}, {1, 10, 71}, {1, 72, 1023},   {2, 0, 1023},
     {3, 0, 1023}, {0, 0, 4},      {0, 5, 9},   {0, 1019, 1023}, {1, 0, 9}};
 
 // Fixed calibration data: one leakage set, one spectral set, one key-data set.

@@ -22,7 +22,9 @@ struct Dice {
   // 0 to n - 1; 0 when n is 0.
   size_t below(size_t n) { return n == 0 ? 0 : next() % n; }
   // lo to hi, both included.
-  int between(int lo, int hi) { return lo + static_cast<int>(below(static_cast<size_t>(hi - lo + 1))); }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>(below(static_cast<size_t>(hi - lo + 1)));
+  }
 };
 
 // One to four single bytes changed, biased to the head up to the end of the

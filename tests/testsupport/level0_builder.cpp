@@ -57,7 +57,8 @@ Bytes encodeDsrRecNo(int32_t number) {
   return out;
 }
 
-Bytes encodeFileRec(const MphDesc& mph, const SphDesc& sph, int32_t number, const Bytes& scienceData) {
+Bytes encodeFileRec(const MphDesc& mph, const SphDesc& sph, int32_t number,
+                    const Bytes& scienceData) {
   if (scienceData.size() != L0::SCIENCE_DATA_SIZE)
     throw std::invalid_argument("level 0 builder: the science data record is 8000 bytes");
   Bytes out;
@@ -101,7 +102,8 @@ Bytes encodeSdh(const SdhDesc& d) {
 }
 
 Bytes encodeSunReference(const std::vector<float>& values) {
-  if (values.size() != 4096) throw std::invalid_argument("level 0 builder: 4096 sun reference values");
+  if (values.size() != 4096)
+    throw std::invalid_argument("level 0 builder: 4096 sun reference values");
   Bytes out;
   BeWriter(out).f32s(values);
   at(out.size(), L0::SUN_REFERENCE_SIZE, "end of the sun reference");

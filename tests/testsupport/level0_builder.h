@@ -71,7 +71,8 @@ Bytes encodeSph(const SphDesc& d);
 Bytes encodeDsrRecNo(int32_t number);
 
 // The science data record is 8000 bytes.
-Bytes encodeFileRec(const MphDesc& mph, const SphDesc& sph, int32_t number, const Bytes& scienceData);
+Bytes encodeFileRec(const MphDesc& mph, const SphDesc& sph, int32_t number,
+                    const Bytes& scienceData);
 
 struct PckHeaderDesc {
   std::string mphPart = std::string(34, 'M');  // 34 characters
@@ -82,9 +83,9 @@ struct PckHeaderDesc {
 Bytes encodePckHeader(const PckHeaderDesc& d);
 
 struct SdhDesc {
-  std::string dataSetType = "DSTYP";       // 5 characters
-  std::vector<std::string> references;     // each 38 characters
-  std::string softwareVersion = "2.21 ";   // 5
+  std::string dataSetType = "DSTYP";      // 5 characters
+  std::vector<std::string> references;    // each 38 characters
+  std::string softwareVersion = "2.21 ";  // 5
   TimeCorDesc timeCor;
   StateVectorDesc stateVector;
   int16_t nraw = 0;

@@ -145,7 +145,8 @@ void addMeasurements(ProductDesc& product, const MeasurementSet& set) {
   product.mcd = region(std::move(records), SMCD_RECORD_SIZE);
   for (int b = 0; b < 10; ++b) {
     const size_t own = BAND_RECORD_HEADER + 2 * static_cast<size_t>(bandPixels(product, b));
-    const size_t size = set.bandRecordSize[b] > 0 ? static_cast<size_t>(set.bandRecordSize[b]) : own;
+    const size_t size =
+        set.bandRecordSize[b] > 0 ? static_cast<size_t>(set.bandRecordSize[b]) : own;
     std::vector<Bytes> band;
     for (const BandRecordDesc& d : set.bands[b]) band.push_back(encodeBandRecord(d, size));
     product.bands[b] = region(std::move(band), static_cast<int32_t>(size));

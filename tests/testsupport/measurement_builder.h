@@ -31,7 +31,7 @@ constexpr size_t TAIL_SCIENCE_INDEX = 452;
 // addressed by an entry point hold `fill`.
 struct AuxiliaryDesc {
   uint16_t subsetCounter = 0;
-  uint16_t pmd[3][16] = {};  // PMD k, readout i
+  uint16_t pmd[3][16] = {};     // PMD k, readout i
   uint16_t pmdFourth[16] = {};  // the unused fourth word of each readout group (inside the block)
   uint16_t integrationStatus = 0;
   uint16_t peltier[4] = {0, 0, 0, 0};

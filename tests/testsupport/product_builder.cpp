@@ -61,7 +61,8 @@ void writeSpecificHeader(BeWriter& w, const SpecificHeaderDesc& s, ProductPositi
 }
 
 void requireSize(const std::vector<float>& v, size_t n, const char* what) {
-  if (v.size() != n) throw std::invalid_argument(std::string("product builder: wrong size of ") + what);
+  if (v.size() != n)
+    throw std::invalid_argument(std::string("product builder: wrong size of ") + what);
 }
 
 void writeFixedCalibration(BeWriter& w, const FixedCalibrationDesc& f, ProductPositions& at) {
@@ -198,7 +199,8 @@ BuiltProduct buildProduct(const ProductDesc& desc) {
 
 namespace {
 uint8_t* fieldAt(Bytes& bytes, size_t offset, size_t n) {
-  if (offset + n > bytes.size()) throw std::out_of_range("product builder: field outside the product");
+  if (offset + n > bytes.size())
+    throw std::out_of_range("product builder: field outside the product");
   return bytes.data() + offset;
 }
 }  // namespace
@@ -206,12 +208,20 @@ uint8_t* fieldAt(Bytes& bytes, size_t offset, size_t n) {
 void BuiltProduct::truncate(size_t length) {
   if (length < bytes.size()) bytes.resize(length);
 }
-void BuiltProduct::setI16(size_t offset, int16_t v) { putU16(fieldAt(bytes, offset, 2), static_cast<uint16_t>(v)); }
+void BuiltProduct::setI16(size_t offset, int16_t v) {
+  putU16(fieldAt(bytes, offset, 2), static_cast<uint16_t>(v));
+}
 void BuiltProduct::setU16(size_t offset, uint16_t v) { putU16(fieldAt(bytes, offset, 2), v); }
-void BuiltProduct::setI32(size_t offset, int32_t v) { putU32(fieldAt(bytes, offset, 4), static_cast<uint32_t>(v)); }
+void BuiltProduct::setI32(size_t offset, int32_t v) {
+  putU32(fieldAt(bytes, offset, 4), static_cast<uint32_t>(v));
+}
 void BuiltProduct::setU32(size_t offset, uint32_t v) { putU32(fieldAt(bytes, offset, 4), v); }
-void BuiltProduct::setF32(size_t offset, float v) { putU32(fieldAt(bytes, offset, 4), std::bit_cast<uint32_t>(v)); }
-void BuiltProduct::setF64(size_t offset, double v) { putU64(fieldAt(bytes, offset, 8), std::bit_cast<uint64_t>(v)); }
+void BuiltProduct::setF32(size_t offset, float v) {
+  putU32(fieldAt(bytes, offset, 4), std::bit_cast<uint32_t>(v));
+}
+void BuiltProduct::setF64(size_t offset, double v) {
+  putU64(fieldAt(bytes, offset, 8), std::bit_cast<uint64_t>(v));
+}
 void BuiltProduct::setText(size_t offset, const std::string& text) {
   uint8_t* p = fieldAt(bytes, offset, text.size());
   for (size_t i = 0; i < text.size(); ++i) p[i] = static_cast<uint8_t>(text[i]);
@@ -246,7 +256,8 @@ ProductDesc smallProduct() {
   ProductDesc d;
   d.pir = "TYSKV0004200011A12345 L1BCDEFGHIJKLMNO";
   SpecificHeaderDesc& s = d.sph;
-  s.references = {"REFERENCE-PRODUCT-NUMBER-ONE-0000001A", "REFERENCE-PRODUCT-NUMBER-TWO-0000002BC"};
+  s.references = {"REFERENCE-PRODUCT-NUMBER-ONE-0000001A",
+                  "REFERENCE-PRODUCT-NUMBER-TWO-0000002BC"};
   s.references[0] += "X";  // 38 characters each
   s.keyDataVersion = "KD-07";
   s.productFormatVersion = 1;
@@ -273,8 +284,9 @@ ProductDesc smallProduct() {
 
   FixedCalibrationDesc& f = d.fcd;
   f.detectorConfFlags = 0x0106;
-  const BandConfDesc bcr[10] = {{0, 5, 399},  {0, 400, 1023}, {1, 0, 71},  {1, 72, 1023}, {2, 0, 1023},
-                                {3, 0, 1023}, {0, 0, 4},      {0, 5, 10},  {0, 1010, 1023}, {1, 0, 9}};
+  const BandConfDesc bcr[10] = {{0, 5, 399},     {0, 400, 1023}, {1, 0, 71}, {1, 72, 1023},
+                                {2, 0, 1023},    {3, 0, 1023},   {0, 0, 4},  {0, 5, 10},
+                                {0, 1010, 1023}, {1, 0, 9}};
   for (int b = 0; b < 10; ++b) f.bcr[b] = bcr[b];
   f.keyDataBudget = ramp(56, 0.5f, 1.0f);
   f.responseF2SMDep = ramp(4096, 1000.0f, 0.25f);
@@ -288,8 +300,8 @@ ProductDesc smallProduct() {
   f.uniformLevel[3] = 1.0f;
   for (int c = 0; c < 4; ++c)
     for (int g = 0; g < 2; ++g)
-      f.ghost[c][g] = {static_cast<int16_t>(100 * c + 10 * g + 1), static_cast<int16_t>(200 + 10 * c + g),
-                       0.5f * c + g, 1.25f + c + 0.5f * g};
+      f.ghost[c][g] = {static_cast<int16_t>(100 * c + 10 * g + 1),
+                       static_cast<int16_t>(200 + 10 * c + g), 0.5f * c + g, 1.25f + c + 0.5f * g};
   f.triangleConvolutionWidth = 7;
   for (int i = 0; i < 5; ++i) f.fpaScaleFactor[i] = 1.5f * (i + 1);
   f.coefficientsUsed = 9;

@@ -44,7 +44,7 @@ struct PropagatorStateDesc {
 };
 
 struct SpecificHeaderDesc {
-  std::vector<std::string> references;  // each written as 38 characters
+  std::vector<std::string> references;                  // each written as 38 characters
   std::string softwareVersion = programVersionField();  // written as 5 bytes (zero-padded)
   std::string keyDataVersion = "00000";
   int16_t productFormatVersion = 1;

@@ -46,9 +46,9 @@ constexpr size_t SPH1_FIXED_SIZE = 216;
 constexpr size_t REFERENCE_SIZE = 38;
 constexpr size_t VERSION_SIZE = 5;
 
-constexpr size_t TIME_COR_SIZE = 20;       // orbit, UTC days, UTC ms, SBT, SBT period
+constexpr size_t TIME_COR_SIZE = 20;  // orbit, UTC days, UTC ms, SBT, SBT period
 constexpr size_t TIME_COR_SBT = 12;
-constexpr size_t STATE_VECTOR_SIZE = 36;   // UTC days, UTC ms, orbit, 3 position, 3 velocity
+constexpr size_t STATE_VECTOR_SIZE = 36;  // UTC days, UTC ms, orbit, 3 position, 3 velocity
 constexpr size_t STATE_VECTOR_ORBIT = 8;
 constexpr size_t ENG_CONVERSION_SIZE = 8;  // two floats
 constexpr size_t PROPAGATOR_SIZE = 148;

@@ -35,8 +35,10 @@ double smoothedReferenceSun(double lambda, double fwhm) {
   const double sigma = fwhm / (2.0 * std::sqrt(2.0 * std::log(2.0)));
   const double centre = (lambda - FIRST_NM) / STEP_NM;
   const int reach = static_cast<int>(std::ceil(4.0 * sigma / STEP_NM));
-  const int k0 = static_cast<int>(std::floor(centre)) - reach, k1 = static_cast<int>(std::ceil(centre)) + reach;
-  if (k0 < 0 || k1 >= SAMPLES) throw std::out_of_range("smoothedReferenceSun: wavelength outside the tables");
+  const int k0 = static_cast<int>(std::floor(centre)) - reach,
+            k1 = static_cast<int>(std::ceil(centre)) + reach;
+  if (k0 < 0 || k1 >= SAMPLES)
+    throw std::out_of_range("smoothedReferenceSun: wavelength outside the tables");
   double sum = 0.0, weights = 0.0;
   for (int k = k0; k <= k1; ++k) {
     const double d = (k - centre) * STEP_NM / sigma;
@@ -58,7 +60,8 @@ void setRealisticSunReference(ProductDesc& product, const double shift[4]) {
   setRealisticSunReference(product, [shift](int channel, double) { return shift[channel]; });
 }
 
-void setRealisticSunReference(ProductDesc& product, const std::function<double(int channel, double lambda)>& shift) {
+void setRealisticSunReference(ProductDesc& product,
+                              const std::function<double(int channel, double lambda)>& shift) {
   FixedCalibrationDesc& f = product.fcd;
   const SpectralDesc& set = f.spectral.at(static_cast<size_t>(f.spectralCalibrationIndex));
   // Photons/(s cm2 nm) per mW/(m2 nm) and nm.
@@ -73,7 +76,8 @@ void setRealisticSunReference(ProductDesc& product, const std::function<double(i
       lambda = static_cast<float>(lambda);
       const size_t i = static_cast<size_t>(c * 1024 + p);
       const double photons = smoothedReferenceSun(lambda - shift(c, lambda), DETECTOR_FWHM_NM[c]);
-      f.sunMeanReference[i] = static_cast<float>(photons / (lambda * photonsPerWatt) * f.instrumentResponse[i]);
+      f.sunMeanReference[i] =
+          static_cast<float>(photons / (lambda * photonsPerWatt) * f.instrumentResponse[i]);
     }
   }
 }

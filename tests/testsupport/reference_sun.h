@@ -33,6 +33,7 @@ inline constexpr double SAMPLE_SUN_SHIFT_NM[4] = {0.02, -0.025, 0.04, -0.04};
 // wavelengths are those of the spectral set the fixed calibration data name.
 void setRealisticSunReference(ProductDesc& product, const double shift[4]);
 // The same with a shift (nm) that depends on the channel and the wavelength.
-void setRealisticSunReference(ProductDesc& product, const std::function<double(int channel, double lambda)>& shift);
+void setRealisticSunReference(ProductDesc& product,
+                              const std::function<double(int channel, double lambda)>& shift);
 
 }  // namespace skarv_test

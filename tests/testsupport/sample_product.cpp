@@ -12,7 +12,8 @@ ProductDesc sampleProduct(int nEarth, int nSun, int nMoon) {
   // Wavelengths where the reference solar spectra are, and a sun mean
   // reference that looks like the sun with a small known shift per channel,
   // so that the cross-correlation of the solar spectrum has something to find.
-  SpectralDesc& fixedSet = product.fcd.spectral.at(static_cast<size_t>(product.fcd.spectralCalibrationIndex));
+  SpectralDesc& fixedSet =
+      product.fcd.spectral.at(static_cast<size_t>(product.fcd.spectralCalibrationIndex));
   std::memcpy(fixedSet.coefficient, TABLE_SPECTRAL_SET, sizeof fixedSet.coefficient);
   setRealisticSunReference(product, SAMPLE_SUN_SHIFT_NM);
   addMeasurements(product, sampleMeasurements(product, nEarth, nSun, nMoon));

@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
   for (int seed = 1; seed <= 12; ++seed) {
     BuiltProduct p = buildProduct(sampleProduct(8, 2, 1));
     Dice dice{static_cast<uint64_t>(seed)};
-    if (seed % 2) damageStaticPart(p, dice);
-    else damageMeasurements(p.bytes, p.at, 8, dice);
+    if (seed % 2)
+      damageStaticPart(p, dice);
+    else
+      damageMeasurements(p.bytes, p.at, 8, dice);
     ok &= put(p, dir, "damaged" + std::to_string(seed) + ".l1");
   }
   {
