@@ -174,7 +174,8 @@ void akimaEvaluate(const float* x, int16_t n, const float* xq, float* yq, int lo
       k = i - 1;
     }
     const double h = static_cast<double>(xq[j]) - x_arr[k];
-    yq[j] = static_cast<float>(b_arr[k] * h + a_arr[k] + c_arr[k] * h * h + d_arr[k] * h * h * h);
+    yq[j] = static_cast<float>(
+        akimaValue(a_arr.data(), b_arr.data(), c_arr.data(), d_arr.data(), k, h));
   }
 }
 
