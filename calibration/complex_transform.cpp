@@ -1,6 +1,7 @@
 #include "calibration/complex_transform.h"
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include <fftw.h>
@@ -62,19 +63,19 @@ bool ComplexTransform(TransformDirection direction, std::span<const std::complex
   if (in.size() != out.size() || in.empty() || in.size() > static_cast<size_t>(INT_MAX))
     return false;
   const int n = static_cast<int>(in.size());
-  std::vector<fftw_complex> ownInput, ownOutput;
-  std::vector<fftw_complex>& input = plans != nullptr ? plans->held_->input : ownInput;
-  std::vector<fftw_complex>& output = plans != nullptr ? plans->held_->output : ownOutput;
-  if (input.size() < in.size()) input.resize(in.size());
-  if (output.size() < in.size()) output.resize(in.size());
+  // Without plans the call keeps its own, and its plan goes with it.
+  std::optional<TransformPlans> own;
+  if (plans == nullptr) plans = &own.emplace();
+  TransformPlans::Held& held = *plans->held_;
+  if (held.input.size() < in.size()) held.input.resize(in.size());
+  if (held.output.size() < in.size()) held.output.resize(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
-    input[i].re = in[i].real();
-    input[i].im = in[i].imag();
+    held.input[i].re = in[i].real();
+    held.input[i].im = in[i].imag();
   }
-  fftw_plan plan = plans != nullptr ? plans->held_->of(direction, n) : newPlan(direction, n);
+  fftw_plan plan = held.of(direction, n);
   if (plan == nullptr) return false;
-  fftw_one(plan, input.data(), output.data());
-  if (plans == nullptr) fftw_destroy_plan(plan);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = {output[i].re, output[i].im};
+  fftw_one(plan, held.input.data(), held.output.data());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = {held.output[i].re, held.output[i].im};
   return true;
 }

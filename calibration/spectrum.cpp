@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "calibration/complex_transform.h"
@@ -282,15 +283,10 @@ FunctionStatus Spectrum__fft(Spectrum* s, int direction, TransformPlans* plans) 
   if (s->constantSamplingInterval != 1 || (direction != -1 && direction != 1)) return FATAL;
   const size_t n = count(s);
   if (n == 0) return FATAL;
-  std::vector<std::complex<double>> ownIn, ownOut;
-  TransformPlans::Arrays arrays;
-  if (plans != nullptr) {
-    arrays = plans->arrays(n);
-  } else {
-    ownIn.resize(n);
-    ownOut.resize(n);
-    arrays = {ownIn, ownOut};
-  }
+  // Without plans the transform keeps its own for this call alone.
+  std::optional<TransformPlans> own;
+  if (plans == nullptr) plans = &own.emplace();
+  const TransformPlans::Arrays arrays = plans->arrays(n);
   const std::span<std::complex<double>> in = arrays.in, out = arrays.out;
   for (size_t i = 0; i < n; ++i) in[i] = {valueOr0(s->re, i), valueOr0(s->im, i)};
   if (!ComplexTransform(direction == -1 ? TRANSFORM_FORWARD : TRANSFORM_BACKWARD, in, out, plans))
