@@ -328,6 +328,14 @@ void correctionFactor(const PolarizationC& record, ConstRowSpan resampledEta,
   factorOfCurve(q, resampledEta, band, factor);
 }
 
+// The signal over the band's pixels times F, handing back the curve q.
+void applyFactor(const PolarizationC& record, ConstRowSpan resampledEta, RowSpan signal,
+                 ConstRowSpan pixelGrid, BandView band, const char* date, RowSpan q) {
+  DetectorRow factor{};
+  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
+  for (int i = band.first; i <= band.last; ++i) signal[i] *= factor[i];
+}
+
 }  // namespace
 
 void PolarizationC__ResampleEta(ConstRowSpan eta, ConstRowSpan referenceGrid,
@@ -356,21 +364,13 @@ void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan res
                                    RowSpan signal, ConstRowSpan pixelGrid, BandView band,
                                    const char* date) {
   DetectorRow q{};
-  PolarizationC__ApplyResampled(record, resampledEta, signal, pixelGrid, band, date, q);
-}
-
-void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
-                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
-                                   const char* date, RowSpan q) {
-  DetectorRow factor{};
-  correctionFactor(record, resampledEta, pixelGrid, band, factor, q, date);
-  for (int i = band.first; i <= band.last; ++i) signal[i] *= factor[i];
+  applyFactor(record, resampledEta, signal, pixelGrid, band, date, q);
 }
 
 void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
                                    RowSpan signal, ConstRowSpan pixelGrid, BandView band,
                                    const char* date, PolarizationCurve& kept) {
-  PolarizationC__ApplyResampled(record, resampledEta, signal, pixelGrid, band, date, kept.q);
+  applyFactor(record, resampledEta, signal, pixelGrid, band, date, kept.q);
   kept.computed = true;
   kept.record = record;
   kept.grid = pixelGrid.data();

@@ -90,10 +90,6 @@ void PolarizationC__Apply(const PolarizationC& record, ConstRowSpan eta, ConstRo
 void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
                                    RowSpan signal, ConstRowSpan pixelGrid, BandView band,
                                    const char* date);
-// The same, handing back the band's curve q.
-void PolarizationC__ApplyResampled(const PolarizationC& record, ConstRowSpan resampledEta,
-                                   RowSpan signal, ConstRowSpan pixelGrid, BandView band,
-                                   const char* date, RowSpan q);
 
 // A band's curve as the correction of the signal computed it, kept for the
 // error of the same correction: the curve depends on the record, the pixel
