@@ -6,7 +6,6 @@
 #include <new>
 
 #include "product/pir_fsr1.h"
-#include "product/record_io.h"
 #include "support/band.h"
 #include "support/log.h"
 #include "support/text.h"

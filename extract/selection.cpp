@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "product/pir_fsr1.h"
-#include "product/record_io.h"
 #include "support/log.h"
 #include "support/text.h"
 #include "support/utc.h"

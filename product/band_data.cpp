@@ -3,10 +3,8 @@
 #include <vector>
 
 #include "product/read_cursor.h"
-#include "product/record_io.h"
 #include "support/codec.h"
 #include "support/log.h"
-#include "support/text.h"
 
 using namespace product_io;
 

@@ -1,6 +1,5 @@
 // Text dump of the fixed calibration data, for people to read.
 #include "product/fcd.h"
-#include "product/record_io.h"
 #include "support/band.h"
 #include "support/utc.h"
 

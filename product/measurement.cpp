@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "product/read_cursor.h"
-#include "product/record_io.h"
 #include "support/codec.h"
 #include "support/log.h"
 #include "support/text.h"

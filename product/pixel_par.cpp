@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "product/level_1_product.h"
-#include "product/record_io.h"
 #include "support/log.h"
 #include "support/utc.h"
 

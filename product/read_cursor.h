@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "product/record_io.h"
 #include "support/log.h"
 #include "support/status.h"
 #include "support/text.h"
