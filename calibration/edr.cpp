@@ -176,11 +176,11 @@ FunctionStatus Get_PCD_History(const Config* config, const SPH1* sph1, EDR* edr,
 
   const int type = edr->ProductType;
   const ReadTimeCallback readTime = Level_1_Product__timeReader(type);
+  if (readTime == nullptr) {
+    EDR_LOG.fatal("5.3__2081", KIND_NONE, "Illegal product type");
+    return FATAL;
+  }
   for (int r = first; r < n; ++r) {
-    if (readTime == nullptr) {
-      EDR_LOG.fatal("5.3__2081", KIND_NONE, "Illegal product type");
-      return FATAL;
-    }
     UTC time;
     MeasurementRecord record;
     const off_t pos = recordPos(config->FilePosPCD, config->RecordSizePCD, r);
