@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/log.h"
@@ -38,7 +39,7 @@ constexpr int SPH_FIELDS_5_6 = 282;
 // line naming the record.
 FunctionStatus readWhole(char* buffer, int size, FILE* stream, const char* name,
                          const char* messageId) {
-  if (readBytes(buffer, static_cast<size_t>(size), stream) != size) {
+  if (!ReadCursor(stream).read(buffer, static_cast<size_t>(size)).complete(size)) {
     LogSite{LOG_LEVEL_0_TO_1, name}.fatal(messageId, KIND_READ, name);
     return FATAL;
   }
@@ -148,7 +149,7 @@ FunctionStatus Level_0_FileRec__read(char* mph, char* sph, char* number, char* d
     FILE_REC_LOG.fatal("4.1__597", KIND_READ, " DSR_REC_NO");
     return FATAL;
   }
-  if (readBytes(data, SCIENCE_DATA_RECORD_SIZE, stream) != SCIENCE_DATA_RECORD_SIZE) {
+  if (!ReadCursor(stream).read(data, SCIENCE_DATA_RECORD_SIZE).complete(SCIENCE_DATA_RECORD_SIZE)) {
     FILE_REC_LOG.fatal("4.1__610", KIND_READ, " Science Data Record");
     return FATAL;
   }
@@ -203,16 +204,14 @@ void InternalPckHeader2DecFormat(const InternalPckHeader* header, InternalPckHea
 }
 
 FunctionStatus ReadInternalPckHeader(FILE* stream, InternalPckHeader* header) {
-  int total = readBytes(header->MPH_6_7_16, MPH_PART_SIZE, stream);
-  total += readBytes(header->SPH_5_6, SPH_PART_SIZE, stream);
-  total += readBytes(&header->Spare, 1, stream);
-  total += readBytes(&header->PackageTime.days, 4, stream);
-  total += readBytes(&header->PackageTime.milliseconds, 4, stream);
-  if (total != INTERNAL_PCK_HEADER_SIZE) {
-    PCK_HEADER_LOG.fatal("5.1__213", KIND_READ,
-                         strfmt("Internal package header, #read bytes: %d", total));
+  ReadCursor in(stream);
+  in.read(header->MPH_6_7_16)
+      .read(header->SPH_5_6)
+      .read(header->Spare)
+      .read(header->PackageTime.days)
+      .read(header->PackageTime.milliseconds);
+  if (!in.complete(INTERNAL_PCK_HEADER_SIZE, PCK_HEADER_LOG, "5.1__213", "Internal package header"))
     return FATAL;
-  }
   Dec2Host(header->PackageTime.days);
   Dec2Host(header->PackageTime.milliseconds);
   return SUCCESS;

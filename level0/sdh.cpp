@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "product/pir_fsr1.h"
+#include "product/read_cursor.h"
 #include "product/record_io.h"
 #include "support/codec.h"
 #include "support/log.h"
@@ -20,13 +21,13 @@ int fileSize(int16_t nref) { return SDH_FIXED_SIZE + PIR_SIZE * nref; }
 FunctionStatus SDH__read(SDH* sdh, FILE* stream, int convert) {
   // No block until one is taken, so a failed read leaves nothing stale to free.
   sdh->InputDataReference = nullptr;
-  int n = readBytes(sdh->DataSetType, SDH_TEXT_SIZE, stream);
-  if (n != SDH_TEXT_SIZE)
-    return SDH_LOG.fatal("5.2__181", KIND_READ, strfmt("SDH, Data Set Type, #read bytes: %d", n));
-  n = readBytes(&sdh->Nref, 2, stream);
-  if (n != 2)
-    return SDH_LOG.fatal("5.2__196", KIND_READ,
-                         strfmt("SDH, number of input data references (Nref), #read bytes: %d", n));
+  if (!ReadCursor(stream)
+           .read(sdh->DataSetType)
+           .complete(SDH_TEXT_SIZE, SDH_LOG, "5.2__181", "SDH, Data Set Type"))
+    return FATAL;
+  if (!ReadCursor(stream).read(sdh->Nref).complete(2, SDH_LOG, "5.2__196",
+                                                   "SDH, number of input data references (Nref)"))
+    return FATAL;
   if (convert) Sun2Host(sdh->Nref);
 
   if (sdh->Nref != 0) {
@@ -46,17 +47,18 @@ FunctionStatus SDH__read(SDH* sdh, FILE* stream, int convert) {
     }
   }
 
-  n = readBytes(sdh->SoftwareVersion, SDH_TEXT_SIZE, stream);
-  if (n != SDH_TEXT_SIZE)
-    return SDH_LOG.fatal("5.2__262", KIND_READ, strfmt("SDH, SoftwareVersion, #read bytes: %d", n));
+  if (!ReadCursor(stream)
+           .read(sdh->SoftwareVersion)
+           .complete(SDH_TEXT_SIZE, SDH_LOG, "5.2__262", "SDH, SoftwareVersion"))
+    return FATAL;
   // The sub-readers log their own byte counts.
   if (TimeCor__read(&sdh->TimeCor, stream, convert) != SUCCESS)
     return SDH_LOG.fatal("5.2__275", KIND_READ,
                          strfmt("SDH, Time Correlation, #read bytes: %d", 0));
   if (StateVectorC__read(&sdh->StateVector, stream, convert) != SUCCESS)
     return SDH_LOG.fatal("5.2__289", KIND_READ, strfmt("SDH, StateVector, #read bytes: %d", 0));
-  n = readBytes(&sdh->Nraw, 2, stream);
-  if (n != 2) return SDH_LOG.fatal("5.2__301", KIND_READ, strfmt("SDH, Nraw, #read bytes: %d", n));
+  if (!ReadCursor(stream).read(sdh->Nraw).complete(2, SDH_LOG, "5.2__301", "SDH, Nraw"))
+    return FATAL;
   if (convert) SDH__Sun2Host(sdh);
   return SUCCESS;
 }

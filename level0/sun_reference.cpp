@@ -1,9 +1,8 @@
 #include "level0/sun_reference.h"
 
-#include "product/record_io.h"
+#include "product/read_cursor.h"
 #include "support/codec.h"
 #include "support/log.h"
-#include "support/text.h"
 
 using namespace product_io;
 
@@ -12,12 +11,10 @@ constexpr LogSite SUN_REFERENCE_LOG{LOG_LEVEL_0_TO_1, "SunReference"};
 }
 
 FunctionStatus SunReference__read(float* values, FILE* stream, int convert) {
-  const int n = readBytes(values, SUN_REFERENCE_SIZE, stream);
-  if (n != SUN_REFERENCE_SIZE) {
-    SUN_REFERENCE_LOG.fatal("5.1__102", KIND_READ,
-                            strfmt("SunReference Spectrum, #read bytes: %d", n));
+  if (!ReadCursor(stream)
+           .read(values, SUN_REFERENCE_SIZE)
+           .complete(SUN_REFERENCE_SIZE, SUN_REFERENCE_LOG, "5.1__102", "SunReference Spectrum"))
     return FATAL;
-  }
   if (convert) SunReference__Sun2Host(values);
   return SUCCESS;
 }

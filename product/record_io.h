@@ -8,10 +8,7 @@
 
 namespace product_io {
 
-// Bytes actually transferred, so that partial reads add up to the true count.
-inline int readBytes(void* field, size_t size, FILE* stream) {
-  return static_cast<int>(fread(field, 1, size, stream));
-}
+// Bytes actually written, so that partial writes add up to the true count.
 inline int writeBytes(const void* field, size_t size, FILE* stream) {
   return static_cast<int>(fwrite(field, 1, size, stream));
 }
