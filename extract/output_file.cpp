@@ -19,18 +19,12 @@ bool OutputFile__isProduct(const Config* config, int fd) {
   return product.st_dev == file.st_dev && product.st_ino == file.st_ino;
 }
 
-namespace {
-
-bool isProduct(const Config* config, int fd) { return OutputFile__isProduct(config, fd); }
-
-}  // namespace
-
 FILE* OutputFile__open(const Config* config, const char* name, const char* mode) {
   // Opened without truncation first, so that the product is recognised
   // before anything in it is lost.
   const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  if (isProduct(config, fd)) {
+  if (OutputFile__isProduct(config, fd)) {
     close(fd);
     errno = EINVAL;
     return nullptr;
@@ -51,7 +45,7 @@ FILE* OutputFile__open(const Config* config, const char* name, const char* mode)
 FILE* OutputFile__openForUpdate(const Config* config, const char* name) {
   const int fd = open(name, O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  if (isProduct(config, fd)) {
+  if (OutputFile__isProduct(config, fd)) {
     close(fd);
     errno = EINVAL;
     return nullptr;
