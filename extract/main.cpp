@@ -12,10 +12,6 @@
 #include "support/log.h"
 #include "support/status.h"
 
-namespace {
-constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
-}
-
 int main(int argc, char** argv) try {
   Program__holdStandardDescriptors();
   Config__endRunWhenTransformMemoryFails();
@@ -54,7 +50,7 @@ int main(int argc, char** argv) try {
 
   if (refused || Config__extract(config, 1, LOOP_FLAGS_AT_START) != SUCCESS) {
     status = FATAL;
-    SKARV_LOG.fatal("5.3__270", KIND_NONE, "Error extracting level 1 product");
+    Program__logFailedRun();
   }
 
   Log__Close();

@@ -4,12 +4,12 @@
 
 #include <fftw.h>
 
+#include "extract/program.h"
 #include "support/log.h"
 #include "support/status.h"
 
 namespace {
 constexpr LogSite SKARV_LOG{LOG_EXTRACT_DATA, "skarv"};
-constexpr LogSite SKARV_LEVEL_0_TO_1_LOG{LOG_LEVEL_0_TO_1, "skarv"};
 }  // namespace
 
 void Config__logOutOfMemory() noexcept {
@@ -27,7 +27,7 @@ void transformLibraryEnds(const char* message) {
   if (message == nullptr || std::strstr(message, "out of memory") == nullptr) return;
   Config__logOutOfMemory();
   try {
-    SKARV_LEVEL_0_TO_1_LOG.fatal("5.3__270", KIND_NONE, "Error extracting level 1 product");
+    Program__logFailedRun();
   } catch (...) {
   }
   terminateExecution(Log__Path());

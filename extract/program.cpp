@@ -22,6 +22,7 @@ std::string getBaseName(const char* path) {
 namespace {
 
 constexpr LogSite CONFIG_LOG{LOG_LEVEL_0_TO_1, "Config"};
+constexpr LogSite SKARV_LOG{LOG_LEVEL_0_TO_1, "skarv"};
 
 // A descriptor that refuses what a standard stream would do: the null device
 // opened the other way round, or without it the wrong end of a pipe.
@@ -61,4 +62,8 @@ bool Program__standardOutputIsTheProduct(const Config* config) {
   CONFIG_LOG.fatal("5.7__731", KIND_OPEN, "output file 'standard output'",
                    "permissions and try again");
   return true;
+}
+
+void Program__logFailedRun() {
+  SKARV_LOG.fatal("5.3__270", KIND_NONE, "Error extracting level 1 product");
 }

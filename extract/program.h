@@ -21,6 +21,9 @@ void Program__holdStandardDescriptors();
 bool Program__logIsTheProduct(const Config* config, const char* programPath,
                               const std::string& logName);
 
+// The last line of a run that failed, before the final message.
+void Program__logFailedRun();
+
 // Whether standard output, which every run writes from its extract header
 // on, is the product; the FATAL line of an output file that is the product
 // is logged then.
