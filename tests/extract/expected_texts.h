@@ -76,3 +76,17 @@ constexpr const char* SUN_NAMES =
     "Leakage Fixed Straylight Normalize BSDF Intensity Cross-Correlation ";
 constexpr const char* MOON_NAMES =
     "Leakage Fixed Straylight Normalize Intensity Unit_Conversion Cross-Correlation ";
+
+// True when err is the final message of a failed run whose log is `log`,
+// whatever its process id.
+inline bool isFatalEnd(const std::string& err, const std::string& log = "skarv.err") {
+  const std::string head =
+      "FATAL problems found during the execution. See the messages in the log file '" + log +
+      "' (Pid ";
+  const std::string tail = ") for a detailed description\n";
+  if (err.size() <= head.size() + tail.size() || err.compare(0, head.size(), head) != 0 ||
+      err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string pid = err.substr(head.size(), err.size() - head.size() - tail.size());
+  return pid.find_first_not_of("0123456789") == std::string::npos;
+}

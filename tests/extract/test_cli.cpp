@@ -39,20 +39,6 @@ std::set<std::string> entries(const fs::path& dir) {
   return out;
 }
 
-// The final message of a failed run, with any process id.
-bool isFatalEnd(const std::string& err, const std::string& log) {
-  const std::string head =
-      "FATAL problems found during the execution. See the messages in the "
-      "log file '" +
-      log + "' (Pid ";
-  const std::string tail = ") for a detailed description\n";
-  if (err.size() < head.size() + tail.size() + 1 || err.compare(0, head.size(), head) != 0 ||
-      err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  const std::string pid = err.substr(head.size(), err.size() - head.size() - tail.size());
-  return pid.find_first_not_of("0123456789") == std::string::npos;
-}
-
 std::vector<std::string> openFailureChain(const std::string& input) {
   return {"Config 5.7__719 FATAL Can't open input file '" + input + "'",
           "Config 5.7__1221 FATAL Can't read Error reading level 1 product",

@@ -139,19 +139,6 @@ const Outcome& reference() {
   return o;
 }
 
-// The message of a failed run on standard error, whatever its process id.
-bool failureMessage(const std::string& err) {
-  const std::string head =
-      "FATAL problems found during the execution. See the messages in the log file 'skarv.err' "
-      "(Pid ";
-  const std::string tail = ") for a detailed description\n";
-  if (err.size() <= head.size() + tail.size() || err.compare(0, head.size(), head) != 0 ||
-      err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  const std::string pid = err.substr(head.size(), err.size() - head.size() - tail.size());
-  return pid.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // What every refused run must show: the same files as without refusal and
 // no line, or a FATAL chain that begins with the memory kind and ends the
 // run's way, exit code 1 and only files that the whole run writes too,
@@ -176,7 +163,7 @@ void expectSoundEnd(const Outcome& o, const std::string& what) {
   } else {
     ASSERT_EQ(o.run.exitCode, 1) << what << ": " << o.run.err;
     EXPECT_EQ(o.log.back(), FAILED) << what;
-    EXPECT_TRUE(failureMessage(o.run.err)) << what << ": " << o.run.err;
+    EXPECT_TRUE(isFatalEnd(o.run.err)) << what << ": " << o.run.err;
   }
   for (const auto& [name, text] : o.files) {
     const auto whole = ref.files.find(name);
@@ -282,7 +269,7 @@ TEST(OutOfMemory, TheTransformLibraryWithoutMemoryEndsTheRunFatal) {
   EXPECT_EQ(o.log, (std::vector<std::string>{MEMORY, FAILED}));
   EXPECT_EQ(o.firstSystem, "EXTRACT_DATA");
   EXPECT_EQ(o.run.exitCode, 1);
-  EXPECT_TRUE(failureMessage(o.run.err)) << o.run.err;
+  EXPECT_TRUE(isFatalEnd(o.run.err)) << o.run.err;
   expectSoundEnd(o, "transform library");
 }
 
