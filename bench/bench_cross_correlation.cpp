@@ -14,10 +14,6 @@
 //   build of the program (for instance the one before a change), every round
 //   runs that one too, and the counters give its time and the ratio of the
 //   two, measured under the same load.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/program_runs.h"
 #include "calibration/complex_transform.h"
 #include "calibration/kurucz.h"
 #include "calibration/sdr.h"
@@ -141,38 +138,19 @@ BENCHMARK(BM_SolarSpectrum)->Unit(benchmark::kMillisecond);
 // ---- A sun run through the program ----------------------------------------
 
 // A folder holding the sample product with four sun measurements.
-struct SunWorkspace {
-  fs::path dir;
-  SunWorkspace() {
-    std::string name = (fs::temp_directory_path() / "skarv_bench_sunXXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    dir = name;
+struct SunWorkspace : skarv_bench::TempFolder {
+  SunWorkspace() : TempFolder("skarv_bench_sun") {
     if (!skarv_test::buildProduct(skarv_test::sampleProduct(0, 4, 0))
              .writeFile((dir / "product.l1").string()))
       std::abort();
   }
-  ~SunWorkspace() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
 };
 
-// Wall time in seconds of `program -s product.l1 sun` in dir, standard
-// streams on /dev/null; negative when it does not end with exit code 0.
+// Wall time in seconds of `program -s product.l1 sun` in dir; negative when
+// it does not end with exit code 0.
 double sunRun(const fs::path& dir, const char* program) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(program, "skarv", "-s", "product.l1", "sun", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (skarv_bench::runProgram(program, dir, {"skarv", "-s", "product.l1", "sun"}).exitCode != 0)
     return -1.0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

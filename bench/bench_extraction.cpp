@@ -12,7 +12,6 @@
 // - the peak memory and the allocations of runs of 200 and 2,000
 //   measurements, which stay the same when nothing grows per measurement.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/program_runs.h"
 #include "extract/extract_file.h"
 #include "support/number_text.h"
 #include "tests/testsupport/calibration_preset.h"
@@ -119,15 +119,12 @@ void BM_PixelLinesFormatter(benchmark::State& state) {
 }
 BENCHMARK(BM_PixelLinesFormatter);
 
+using skarv_bench::Run;
+
 // A folder of the benchmark holding the preset product with n ground
 // pixels.
-struct Workspace {
-  fs::path dir;
-  bool keep = false;  // left for a look after a failed run
-  explicit Workspace(int groundPixels) {
-    std::string name = (fs::temp_directory_path() / "skarv_bench_extractXXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    dir = name;
+struct Workspace : skarv_bench::TempFolder {
+  explicit Workspace(int groundPixels) : TempFolder("skarv_bench_extract") {
     // Built in a process of its own: a run's peak memory counts the pages
     // the benchmark holds when it starts the run, so the benchmark keeps
     // none of the product's.
@@ -142,40 +139,10 @@ struct Workspace {
         WEXITSTATUS(status) != 0)
       std::abort();
   }
-  ~Workspace() {
-    if (keep) return;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
 };
 
-struct Run {
-  int exitCode;
-  long peakKiB;
-};
-
-// Runs the program in dir with args, standard input and output on
-// /dev/null, standard error into dir.
 Run runProgram(const fs::path& dir, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0) _exit(127);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err, 2);
-    execv(SKARV_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+  return skarv_bench::runProgram(SKARV_PROGRAM, dir, args);
 }
 
 void BM_WholeExtraction(benchmark::State& state) {
