@@ -89,13 +89,12 @@ constexpr double roundingMargin = 0x1p-48;
 
 // The scaled value rounded to the nearest integer, or false when it lies too
 // close to a half to tell.
-bool roundScaled(double scaled, uint64_t* rounded) {
-  // The callers keep the scaled value below 2^41, so the cast truncates it
-  // exactly.
-  const int64_t whole = static_cast<int64_t>(scaled);
-  const double fraction = scaled - static_cast<double>(whole);
-  if (std::fabs(fraction - 0.5) <= scaled * roundingMargin) return false;
-  *rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+[[gnu::always_inline]] inline bool roundScaled(double scaled, uint64_t* rounded) {
+  // The callers keep the scaled value below 2^41: adding and taking away
+  // 2^52 rounds it to an integer, and the difference to it is exact.
+  const double nearest = (scaled + 0x1p52) - 0x1p52;
+  if (std::fabs(scaled - nearest) >= 0.5 - scaled * roundingMargin) return false;
+  *rounded = static_cast<uint64_t>(nearest);
   return true;
 }
 
@@ -285,18 +284,7 @@ constexpr auto quickExponentOf =
 // the quick way where that is certain to give snprintf's text and by the
 // general conversions elsewhere. A float is exact as a double, so the
 // rounding of the scaled value errs no more than in the double conversions
-// and the same margin keeps the near halves out.
-
-// The scaled value rounded to the nearest integer (below 2^52), or false
-// when it lies too close to a half to tell.
-[[gnu::always_inline]] inline bool roundScaledNearest(double scaled, uint64_t* rounded) {
-  // Adding and taking away 2^52 rounds to an integer; the difference to the
-  // scaled value is exact.
-  const double nearest = (scaled + 0x1p52) - 0x1p52;
-  if (std::fabs(scaled - nearest) >= 0.5 - scaled * roundingMargin) return false;
-  *rounded = static_cast<uint64_t>(nearest);
-  return true;
-}
+// and the same rounding, with its margin, keeps the near halves out.
 
 // Per binade of the float exponent field: the decimal exponent of its lowest
 // value, the power of ten above it (where the decimal exponent goes up by
@@ -335,7 +323,7 @@ const FloatBinades floatBinades;
   const bool next = magnitude >= binade.nextPower;
   int exponent = binade.exponent + (next ? 1 : 0);
   uint64_t rounded;
-  if (!roundScaledNearest(magnitude * (next ? binade.nextScale : binade.scale), &rounded))
+  if (!roundScaled(magnitude * (next ? binade.nextScale : binade.scale), &rounded))
     return formatExponent(out, value, 11, 5, Pad::Zeros);
   uint32_t digits = static_cast<uint32_t>(rounded);
   // Rounding up into the next power of ten, as 9.999996 gives 1.00000e+01.
@@ -369,7 +357,7 @@ const FloatBinades floatBinades;
   const double scaled = std::fabs(static_cast<double>(value)) * 10000.0;
   uint64_t rounded;
   // Infinities and NaNs fail the range test.
-  if (!(scaled < 0x1p40) || !roundScaledNearest(scaled, &rounded))
+  if (!(scaled < 0x1p40) || !roundScaled(scaled, &rounded))
     return formatFixed(out, value, 8, 4, Pad::Zeros);
   const bool negative = std::signbit(value);
   if (negative || rounded >= 10000000)
