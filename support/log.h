@@ -50,10 +50,6 @@ extern const LogData_t LogData[20];
 int Log__Open(const char* path, int writeMode);
 void Log__Msg(int system, const char* module, const char* messageId, int status, int kind,
               const char* description, const char* action);
-inline void Log__Msg(int system, const char* module, const char* messageId, int status, int kind,
-                     const std::string& description, const char* action) {
-  Log__Msg(system, module, messageId, status, kind, description.c_str(), action);
-}
 void Log__Info(int system, const char* module, const char* messageId, const char* description);
 int Log__Close();
 int Log__Read(char* date, char* host, long* pid, char* system, char* module, char* messageId,
