@@ -109,7 +109,7 @@ void BM_PixelLinesFormatter(benchmark::State& state) {
     std::rewind(file.stream);
     TextOut__start(&out, file.stream);
     for (const PixelValues& p : values)
-      PixelLine__write(&out, p.wavelength, p.signal, p.error1, p.error2, p.flag);
+      TextOut__pixelLine(&out, p.wavelength, p.signal, p.error1, p.error2, p.flag);
     TextOut__flush(&out);
     bytes += ftello(file.stream);
     std::fflush(file.stream);

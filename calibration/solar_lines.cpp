@@ -67,8 +67,8 @@ bool SDR__writeLines(const SDR* sdr, const DetectorRows* wavelengths, FILE* stre
       }
       previous = v.channel;
       const size_t p = static_cast<size_t>(j);
-      PixelLine__write(&out, (*wavelengths)[c][p], sdr->Irradiance[c][p], sdr->Error1[c][p],
-                       sdr->Error2[c][p], sdr->PixelFlag[c][p]);
+      TextOut__pixelLine(&out, (*wavelengths)[c][p], sdr->Irradiance[c][p], sdr->Error1[c][p],
+                         sdr->Error2[c][p], sdr->PixelFlag[c][p]);
       // Each line reaches the stream before its error indicator is asked.
       TextOut__flush(&out);
       if (ferror(stream)) return false;

@@ -14,13 +14,6 @@
 #include "support/number_text.h"
 #include "support/status.h"
 
-// One pixel line, "%08.4f %011.5e %011.5e %011.5e %01d\n": wavelength,
-// value, its two errors and the pixel flag.
-inline void PixelLine__write(TextOut* out, float wavelength, float value, float error1,
-                             float error2, int flag) {
-  TextOut__pixelLine(out, wavelength, value, error1, error2, flag);
-}
-
 // The "Solar Spectrum" line with the date of the fixed data's mean sun
 // reference; ERROR (line written with the placeholder) when the date has no
 // text form. The configuration is not read.

@@ -350,8 +350,8 @@ FunctionStatus WriteSpectrum(const Config* config, const Grids* grids, const FCD
       TextOut__start(&out, stream);
       for (int j = view.first; j <= view.last; ++j) {
         const size_t p = static_cast<size_t>(j);
-        PixelLine__write(&out, grid[p], dr.Signal[c][p], dr.Error1[c][p], dr.Error2[c][p],
-                         dr.PixelFlag[c][p]);
+        TextOut__pixelLine(&out, grid[p], dr.Signal[c][p], dr.Error1[c][p], dr.Error2[c][p],
+                           dr.PixelFlag[c][p]);
       }
       TextOut__flush(&out);
     }

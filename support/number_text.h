@@ -89,6 +89,8 @@ inline void TextOut__char(TextOut* out, char c) {
   out->text[out->length++] = c;
 }
 
+// One pixel line of the extract file, "%08.4f %011.5e %011.5e %011.5e %01d\n":
+// wavelength, value, its two errors and the pixel flag.
 inline void TextOut__pixelLine(TextOut* out, float wavelength, float value, float error1,
                                float error2, int flag) {
   if (TextOut_capacity - out->length < NumberText_pixelLineRoom) TextOut__flush(out);
